@@ -1,0 +1,2 @@
+// sorn: the game bridge.
+int main() { return 0; }

@@ -1,0 +1,2 @@
+// sorn_ruvu: the pattern board.
+int main() { return 0; }
