@@ -2,6 +2,11 @@
 
 #include "async_test_support.hpp"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
 #include <atomic>
 #include <memory>
 
@@ -86,6 +91,57 @@ TEST(AsyncChannel, CancelledWaitsLeaveChannelUsable) {
   EXPECT_EQ(ch->try_receive(), std::nullopt);
   EXPECT_EQ(ch->try_send(3), Ch::TrySend::sent);
   EXPECT_EQ(ch->try_receive(), 3);
+}
+
+// A waiter woken for an item (or for room) whose wait is cancelled before it
+// runs hands the wake-up on: the next waiter takes the item (or the room).
+// Stepped on a single-threaded context so the cancel lands in that window.
+TEST(AsyncChannel, WokenWaiterCancelledInTimePassesItsTurnOn) {
+  asio::io_context ctx;
+  auto keep_running = asio::make_work_guard(ctx);
+  auto ch = std::make_shared<Ch>(ctx.get_executor(), 1);
+
+  asio::cancellation_signal cancel_a;
+  std::exception_ptr a_error;
+  bool a_done = false;
+  std::optional<int> b_item;
+  asio::co_spawn(ctx, ch->receive(),
+                 asio::bind_cancellation_slot(cancel_a.slot(),
+                                              [&](std::exception_ptr e, std::optional<int>) {
+                                                a_done = true;
+                                                a_error = e;
+                                              }));
+  asio::co_spawn(ctx, ch->receive(), [&](std::exception_ptr, std::optional<int> item) { b_item = item; });
+  ctx.poll();
+  // On the context's own thread the cancel is emitted at once, before the
+  // woken receiver runs.
+  asio::post(ctx, [&] {
+    ASSERT_EQ(ch->try_send(1), Ch::TrySend::sent);  // wakes the first receiver
+    cancel_a.emit(asio::cancellation_type::terminal);
+  });
+  ctx.poll();
+  EXPECT_TRUE(a_done && a_error);
+  EXPECT_EQ(b_item, 1);
+
+  // Same for senders waiting for room.
+  ASSERT_EQ(ch->try_send(10), Ch::TrySend::sent);
+  asio::cancellation_signal cancel_c;
+  std::exception_ptr c_error;
+  std::optional<bool> d_sent;
+  asio::co_spawn(ctx, ch->send(11),
+                 asio::bind_cancellation_slot(cancel_c.slot(),
+                                              [&](std::exception_ptr e, bool) { c_error = e; }));
+  asio::co_spawn(ctx, ch->send(12), [&](std::exception_ptr, bool sent) { d_sent = sent; });
+  ctx.poll();
+  asio::post(ctx, [&] {
+    ASSERT_EQ(ch->try_receive(), 10);  // makes room, wakes the first sender
+    cancel_c.emit(asio::cancellation_type::terminal);
+  });
+  ctx.poll();
+  EXPECT_TRUE(c_error);
+  EXPECT_EQ(d_sent, true);
+  EXPECT_EQ(ch->try_receive(), 12);
+  EXPECT_EQ(ch->try_receive(), std::nullopt);
 }
 
 TEST(AsyncChannel, ManyProducersAndConsumersLoseNothing) {

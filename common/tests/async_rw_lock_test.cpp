@@ -2,6 +2,11 @@
 
 #include "async_test_support.hpp"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
 #include <atomic>
 
 namespace sorn::async {
@@ -180,6 +185,56 @@ TEST(AsyncRwLock, CancelledWaitLeavesLockUsable) {
   ASSERT_TRUE(writer);
   EXPECT_TRUE(rt.block_on(timed_out(lock.read(), 10ms)));
   writer.reset();
+  EXPECT_TRUE(lock.try_write().has_value());
+}
+
+// Stepped on a single-threaded context so a cancel lands exactly where asked.
+TEST(AsyncRwLock, CancelledWaiterNeverStrandsTheQueue) {
+  asio::io_context ctx;
+  auto keep_running = asio::make_work_guard(ctx);
+  RwLock<int> lock(ctx.get_executor(), 0);
+  using Write = RwLock<int>::WriteGuard;
+  using Read = RwLock<int>::ReadGuard;
+
+  // A writer at the head of the queue gives up: the reader queued behind it
+  // joins the reader already inside.
+  auto inside = lock.try_read();
+  asio::cancellation_signal cancel_writer;
+  std::exception_ptr writer_error;
+  bool reader_in = false;
+  asio::co_spawn(ctx, lock.write(),
+                 asio::bind_cancellation_slot(cancel_writer.slot(),
+                                              [&](std::exception_ptr e, Write) { writer_error = e; }));
+  asio::co_spawn(ctx, lock.read(), [&](std::exception_ptr, Read) { reader_in = true; });
+  ctx.poll();
+  EXPECT_FALSE(reader_in);
+  asio::post(ctx, [&] { cancel_writer.emit(asio::cancellation_type::terminal); });
+  ctx.poll();
+  EXPECT_TRUE(writer_error);
+  EXPECT_TRUE(reader_in);
+  inside.reset();
+
+  // A writer granted the lock but cancelled before it ran still completes with
+  // its guard; dropping it lets the next waiter in.
+  auto holder = lock.try_write();
+  asio::cancellation_signal cancel_granted;
+  bool granted = false;
+  bool next_in = false;
+  asio::co_spawn(ctx, lock.write(),
+                 asio::bind_cancellation_slot(cancel_granted.slot(), [&](std::exception_ptr e, Write g) {
+                   granted = !e && *g == 0;
+                 }));
+  asio::co_spawn(ctx, lock.read(), [&](std::exception_ptr, Read) { next_in = true; });
+  ctx.poll();
+  // On the context's own thread the cancel is emitted at once, before the
+  // granted writer runs.
+  asio::post(ctx, [&] {
+    holder.reset();  // grants the waiting writer
+    cancel_granted.emit(asio::cancellation_type::terminal);
+  });
+  ctx.poll();
+  EXPECT_TRUE(granted);
+  EXPECT_TRUE(next_in);
   EXPECT_TRUE(lock.try_write().has_value());
 }
 
