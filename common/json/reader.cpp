@@ -8,6 +8,7 @@
 
 #include <boost/json.hpp>
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -41,10 +42,24 @@ constexpr int kEnd = -1;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Bytes that end a run of plain string content.
+constexpr auto kStringStop = [] {
+  std::array<bool, 256> stop{};
+  for (int byte = 0; byte < 0x20; ++byte) stop[byte] = true;
+  stop['"'] = stop['\\'] = true;
+  return stop;
+}();
+
 bool valid_utf8(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p != end) {
+    // Plain ASCII eight bytes at a time.
+    std::uint64_t word;
+    if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) {
+      p += 8;
+      continue;
+    }
     if (*p < 0x80) {
       ++p;
       continue;
@@ -305,11 +320,7 @@ class Parser {
     std::size_t run = index_;
     bool escaped = false;
     while (true) {
-      while (index_ < text_.size()) {
-        const auto c = static_cast<unsigned char>(text_[index_]);
-        if (c == '"' || c == '\\' || c < 0x20) break;
-        ++index_;
-      }
+      while (index_ < text_.size() && !kStringStop[static_cast<unsigned char>(text_[index_])]) ++index_;
       if (index_ == text_.size()) return fail_here(kEofString);
       const char c = text_[index_];
       if (c == '"') {
@@ -421,7 +432,6 @@ class Parser {
   bool parse_object(Tree& out) {
     start_object(out);
     bool first = true;
-    std::string key;
     while (true) {
       int peek = skip_blanks();
       if (peek == '}') break;
@@ -439,15 +449,15 @@ class Parser {
       if (peek == kEnd) return peek_fail(kEofValue);
       if (peek != '"') return peek_fail(kKeyMustBeString);
       ++index_;
-      std::string_view key_text;
-      if (!parse_string(key_text)) return false;
-      key.assign(key_text);
+      std::string_view key;
+      if (!parse_string(key)) return false;
       peek = skip_blanks();
       const Position key_end = here();
       if (peek == kEnd) return peek_fail(kEofObject);
       if (peek != ':') return peek_fail(kExpectedColon);
       ++index_;
-      if (!parse_any(new_member(out, std::move(key), key_end))) return false;
+      // The key may view the scratch buffer: it is stored before the value is read.
+      if (!parse_any(new_member(out, key, key_end))) return false;
     }
     ++index_;
     return true;
@@ -490,10 +500,10 @@ class Parser {
     if constexpr (kNodes) out.kind = Node::Kind::object;
     else out.emplace_object();
   }
-  static Tree& new_member(Tree& out, std::string&& key, Position key_end) {
+  static Tree& new_member(Tree& out, std::string_view key, Position key_end) {
     if constexpr (kNodes) {
       auto& member = out.members.emplace_back();
-      member.key = std::move(key);
+      member.key.assign(key);
       member.key_end = key_end;
       return member.value;
     } else {

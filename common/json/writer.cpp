@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -48,17 +49,20 @@ void append_object(std::string& out, const boost::json::object& object, Layout l
     return;
   }
   if (layout.order == Order::sorted) {
-    std::vector<const boost::json::key_value_pair*> members;
-    members.reserve(object.size());
-    for (const auto& member : object) members.push_back(&member);
-    // string_view comparison is byte-wise (char_traits compares as unsigned char).
-    std::sort(members.begin(), members.end(),
-              [](const auto* a, const auto* b) { return a->key() < b->key(); });
-    bool first = true;
-    for (const auto* member : members) {
-      append_member(out, *member, layout, depth, first);
-      first = false;
+    // Pointers to the members, on the stack for the usual small objects.
+    constexpr std::size_t kOnStack = 32;
+    const boost::json::key_value_pair* stack[kOnStack];
+    std::vector<const boost::json::key_value_pair*> heap;
+    const boost::json::key_value_pair** members = stack;
+    if (object.size() > kOnStack) {
+      heap.resize(object.size());
+      members = heap.data();
     }
+    std::size_t count = 0;
+    for (const auto& member : object) members[count++] = &member;
+    // string_view comparison is byte-wise (char_traits compares as unsigned char).
+    std::sort(members, members + count, [](const auto* a, const auto* b) { return a->key() < b->key(); });
+    for (std::size_t i = 0; i < count; ++i) append_member(out, *members[i], layout, depth, i == 0);
   } else {
     bool first = true;
     for (const auto& member : object) {
@@ -198,6 +202,17 @@ std::string double_text(double number) {
   return out;
 }
 
+namespace {
+
+constexpr auto kEscaped = [] {
+  std::array<bool, 256> escaped{};
+  for (int byte = 0; byte < 0x20; ++byte) escaped[byte] = true;
+  escaped['"'] = escaped['\\'] = true;
+  return escaped;
+}();
+
+}  // namespace
+
 void append_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.reserve(out.size() + text.size() + 2);
@@ -205,7 +220,7 @@ void append_string(std::string& out, std::string_view text) {
   std::size_t run = 0;  // start of the bytes not yet copied
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+    if (!kEscaped[byte]) continue;
     out.append(text.data() + run, i - run);
     run = i + 1;
     switch (byte) {

@@ -43,8 +43,9 @@ TEST(Rfc3339, DateTimeTextAndNow) {
   EXPECT_EQ(now[10], 'T');
   const auto before = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
   const auto millis = sorn::time::unix_millis_now();
-  EXPECT_GE(millis, before);
-  EXPECT_LT(millis - before, 60'000);
+  const auto after = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  EXPECT_LE(before, millis);
+  EXPECT_LE(millis, after);
 }
 
 }  // namespace
