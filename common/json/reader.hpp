@@ -1,8 +1,13 @@
 #pragma once
 // Strict reading of JSON text. parse_value gives a Boost.JSON DOM (nesting
-// limit 128); parse_document keeps what strict record readers need: every
-// member in text order, duplicates included, and where each value ended, so
-// errors carry " at line L column C" (column = bytes read on that line).
+// limit 128, a repeated key keeps its last value); parse_document keeps what
+// strict record readers need: every member in text order, duplicates
+// included, and where each value begins and ends, so errors carry
+// " at line L column C" (column = bytes read on that line).
+//
+// Both run on our own small parser rather than Boost.JSON's: the texts and
+// the places errors are reported at must match the system's reader byte for
+// byte, and Boost's parser exposes neither.
 //
 // Error texts (the system's record-reading texts):
 //   "EOF while parsing a value", "expected value", "trailing characters",

@@ -93,60 +93,44 @@ std::optional<bool> read_boolean(RecordReader& reader, const Node& node) {
   return std::nullopt;
 }
 
+// Required fields fall back to an empty value once the failure is recorded.
+template <class Read>
+auto value_or_empty(RecordReader& reader, const Node* found, Read read) {
+  using T = typename decltype(read(reader, *found))::value_type;
+  return found ? read(reader, *found).value_or(T{}) : T{};
+}
+
+// Optional fields: absent or null is nothing.
+template <class Read>
+auto unless_null(RecordReader& reader, const Node* found, Read read) -> decltype(read(reader, *found)) {
+  if (!found || found->kind == Node::Kind::null) return std::nullopt;
+  return read(reader, *found);
+}
+
 }  // namespace
 
-std::string RecordReader::text(std::string_view key) {
-  const Node* found = required(key);
-  return found ? read_text(*this, *found).value_or(std::string{}) : std::string{};
-}
-
-std::int64_t RecordReader::int64(std::string_view key) {
-  const Node* found = required(key);
-  return found ? read_int64(*this, *found).value_or(0) : 0;
-}
-
-std::uint64_t RecordReader::uint64(std::string_view key) {
-  const Node* found = required(key);
-  return found ? read_uint64(*this, *found).value_or(0) : 0;
-}
-
-double RecordReader::number(std::string_view key) {
-  const Node* found = required(key);
-  return found ? read_number(*this, *found).value_or(0.0) : 0.0;
-}
-
-bool RecordReader::boolean(std::string_view key) {
-  const Node* found = required(key);
-  return found ? read_boolean(*this, *found).value_or(false) : false;
-}
-
+std::string RecordReader::text(std::string_view key) { return value_or_empty(*this, required(key), read_text); }
+std::int64_t RecordReader::int64(std::string_view key) { return value_or_empty(*this, required(key), read_int64); }
+std::uint64_t RecordReader::uint64(std::string_view key) { return value_or_empty(*this, required(key), read_uint64); }
+double RecordReader::number(std::string_view key) { return value_or_empty(*this, required(key), read_number); }
+bool RecordReader::boolean(std::string_view key) { return value_or_empty(*this, required(key), read_boolean); }
 const Node* RecordReader::node(std::string_view key) { return required(key); }
 
 std::optional<std::string> RecordReader::optional_text(std::string_view key) {
-  const Node* found = lookup(key);
-  return found && found->kind != Node::Kind::null ? read_text(*this, *found) : std::nullopt;
+  return unless_null(*this, lookup(key), read_text);
 }
-
 std::optional<std::int64_t> RecordReader::optional_int64(std::string_view key) {
-  const Node* found = lookup(key);
-  return found && found->kind != Node::Kind::null ? read_int64(*this, *found) : std::nullopt;
+  return unless_null(*this, lookup(key), read_int64);
 }
-
 std::optional<std::uint64_t> RecordReader::optional_uint64(std::string_view key) {
-  const Node* found = lookup(key);
-  return found && found->kind != Node::Kind::null ? read_uint64(*this, *found) : std::nullopt;
+  return unless_null(*this, lookup(key), read_uint64);
 }
-
 std::optional<double> RecordReader::optional_number(std::string_view key) {
-  const Node* found = lookup(key);
-  return found && found->kind != Node::Kind::null ? read_number(*this, *found) : std::nullopt;
+  return unless_null(*this, lookup(key), read_number);
 }
-
 std::optional<bool> RecordReader::optional_boolean(std::string_view key) {
-  const Node* found = lookup(key);
-  return found && found->kind != Node::Kind::null ? read_boolean(*this, *found) : std::nullopt;
+  return unless_null(*this, lookup(key), read_boolean);
 }
-
 const Node* RecordReader::optional_node(std::string_view key) { return lookup(key); }
 
 Result<void> RecordReader::finish() {
