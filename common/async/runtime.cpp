@@ -1,6 +1,6 @@
 #include "common/async/runtime.hpp"
 
-#include <spdlog/spdlog.h>
+#include "common/log/log.hpp"
 
 #include <boost/asio/detached.hpp>
 
@@ -55,9 +55,9 @@ void Runtime::spawn(asio::awaitable<void> task) {
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {
-      spdlog::error("[Runtime] {}: task failed: {}", kTarget, e.what());
+      SORN_LOG_ERROR(kTarget, "[Runtime] Task failed: {}", e.what());
     } catch (...) {
-      spdlog::error("[Runtime] {}: task failed with an unknown error", kTarget);
+      SORN_LOG_ERROR(kTarget, "[Runtime] Task failed with an unknown error");
     }
   });
 }

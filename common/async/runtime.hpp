@@ -10,7 +10,6 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
-#include <cassert>
 #include <exception>
 #include <future>
 #include <mutex>
@@ -41,12 +40,14 @@ class Runtime {
   // Starts a coroutine detached on the runtime (exceptions are logged, never escape).
   void spawn(asio::awaitable<void> task);
 
-  // Runs the coroutine on the runtime and blocks the calling thread, which
-  // must not be one of the pool's, for its result. An exception of the task
-  // is rethrown here.
+  // Runs the coroutine on the runtime and blocks the calling thread for its
+  // result; an exception of the task is rethrown here. Calling it from a pool
+  // thread or after stop() is a programming error (std::logic_error).
   template <class T>
   T block_on(asio::awaitable<T> task) {
-    assert(!context_.get_executor().running_in_this_thread());
+    // Both would wait forever: refused loudly instead.
+    if (context_.get_executor().running_in_this_thread())
+      throw std::logic_error("block_on called from a runtime thread");
     if (context_.stopped()) throw std::logic_error("block_on on a stopped runtime");
     std::promise<T> promise;
     std::future<T> result = promise.get_future();
