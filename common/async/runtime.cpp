@@ -3,6 +3,7 @@
 #include "common/log/log.hpp"
 
 #include <boost/asio/detached.hpp>
+#include <boost/asio/strand.hpp>
 
 #include <algorithm>
 
@@ -50,7 +51,7 @@ void Runtime::stop() {
 }
 
 void Runtime::spawn(asio::awaitable<void> task) {
-  asio::co_spawn(context_, std::move(task), [](std::exception_ptr error) {
+  asio::co_spawn(asio::make_strand(context_), std::move(task), [](std::exception_ptr error) {
     if (!error) return;
     try {
       std::rethrow_exception(error);

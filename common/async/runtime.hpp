@@ -3,12 +3,15 @@
 // coroutine started with spawn(); code outside the pool waits for a result
 // with block_on(). stop() ends the work guard, stops the context and joins
 // the threads; it is safe to call more than once and from a pool thread.
+// Every task runs on its own strand: its steps never overlap, and a race
+// such as `co_await (op() || timer.async_wait(...))` inside it is safe.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
 
 #include <exception>
 #include <future>
@@ -51,7 +54,8 @@ class Runtime {
     if (context_.stopped()) throw std::logic_error("block_on on a stopped runtime");
     std::promise<T> promise;
     std::future<T> result = promise.get_future();
-    asio::co_spawn(context_, run_into(std::move(task), std::move(promise)), asio::detached);
+    asio::co_spawn(asio::make_strand(context_), run_into(std::move(task), std::move(promise)),
+                   asio::detached);
     return result.get();
   }
   void block_on(asio::awaitable<void> task);

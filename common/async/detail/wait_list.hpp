@@ -4,9 +4,9 @@
 // honours Asio per-operation cancellation: a cancelled waiter is taken out
 // of its list and completes with operation_aborted.
 //
-// Racing a wait against a timer with `||` on a runtime with several threads:
-// run the race on a strand (as RwLock::write_for does), because Asio's
-// cancellation slots are not safe to emit from one thread while the
+// Racing a wait against a timer with `||` on a context with several threads
+// needs a strand (Runtime's tasks have one; RwLock::write_for makes one):
+// Asio's cancellation slots are not safe to emit from one thread while the
 // operation completes on another.
 //
 // A parked waiter keeps its primitive's state alive until it is woken or
