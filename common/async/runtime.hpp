@@ -75,6 +75,8 @@ class Runtime {
     }
   }
 
+  void run_pool_thread();
+
   asio::io_context context_;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard_;
   std::mutex stop_mutex_;

@@ -3,6 +3,7 @@
 #include "async_test_support.hpp"
 #include "common/log/log.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -36,12 +37,17 @@ TEST(AsyncRuntime, SpawnRunsTasksAndLogsTheirFailure) {
       throw std::runtime_error("disk gone");
       co_return;
     }());
+    // A plain handler that throws does not take a pool thread down either.
+    asio::post(rt.executor(), [] { throw std::runtime_error("bad handler"); });
     for (int i = 0; i < 10; ++i) start(rt, [&ran]() -> asio::awaitable<void> { ++ran; co_return; });
-    EXPECT_TRUE(eventually([&] { return ran.load() == 10 && logged.size() == 1; }));
+    EXPECT_TRUE(eventually([&] { return ran.load() == 10 && logged.size() == 2; }));
+    EXPECT_EQ(rt.block_on([]() -> asio::awaitable<int> { co_return 3; }()), 3);
   }
   log::set_sink(nullptr);
-  ASSERT_EQ(logged.size(), 1u);
-  EXPECT_EQ(logged.events()[0], "sorn::async::runtime [Runtime] Task failed: disk gone");
+  auto events = logged.events();
+  std::sort(events.begin(), events.end());
+  EXPECT_EQ(events, (std::vector<std::string>{"sorn::async::runtime [Runtime] Handler failed: bad handler",
+                                              "sorn::async::runtime [Runtime] Task failed: disk gone"}));
 }
 
 TEST(AsyncRuntime, StopEndsParkedWorkAndIsRepeatable) {
