@@ -71,7 +71,7 @@ TEST(DefinitionJson, ListHoldsTheFourStrategiesWithTheirSchemas) {
   EXPECT_EQ(evo.name, "Evolution Game 전략");
   EXPECT_EQ(text_of(evo.find_option("udp_port")->to_json()),
             R"({"key":"udp_port","label":"UDP 포트","option_type":{"type":"number","min":1024.0,"max":65535.0},)"
-            R"("default":6001,"hint":"UDP 전송 대상 포트 (기본값: 6001)","required":false,"visible":true})");
+            R"x("default":6001,"hint":"UDP 전송 대상 포트 (기본값: 6001)","required":false,"visible":true})x");
   EXPECT_EQ(evo.find_option("ws_broadcast_enabled")->default_value, boost::json::value(true));
   EXPECT_EQ(*evo.find_option("automation_workflow")->hint, R"(실행할 워크플로우 JSON. 예: {"flows": [...]})");
   EXPECT_EQ(evo.find_option("automation_concurrency")->option_type.choices.size(), 4u);

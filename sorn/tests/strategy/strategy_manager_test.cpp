@@ -1,5 +1,7 @@
 #include "sorn/src/analyzer/strategy/strategy_manager.hpp"
 #include "sorn/src/analyzer/strategy/strategy_factory.hpp"
+#include "sorn/src/analyzer/strategy/user_profile.hpp"
+#include "sorn/src/cdp/manager.hpp"
 #include "sorn/src/evo/evo_strategy.hpp"
 
 #include "strategy/recording_strategy.hpp"
@@ -26,10 +28,12 @@ void run(boost::asio::awaitable<void> task) {
   ASSERT_TRUE(done);
 }
 
-// Handles need no live objects here: the manager only passes them on.
+// Handles need no live objects here: the manager only passes them on, so a
+// non-null handle that shares ownership of an int will do.
 template <class T>
 std::shared_ptr<T> dummy() {
-  return std::shared_ptr<T>(reinterpret_cast<T*>(0x10), [](T*) {});
+  auto owner = std::make_shared<int>(0);
+  return std::shared_ptr<T>(owner, reinterpret_cast<T*>(owner.get()));
 }
 
 TEST(StrategyManager, UnknownIdsBuildProg) {
