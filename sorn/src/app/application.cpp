@@ -1,6 +1,7 @@
 #include "sorn/src/app/application.hpp"
 
 #include "sorn/src/presentation/commands/app_commands.hpp"
+#include "sorn/src/presentation/commands/browser_commands.hpp"
 
 namespace sorn_lib::app {
 
@@ -9,6 +10,7 @@ Application::Application(sorn::async::Runtime& runtime, std::shared_ptr<sorn::sh
 
 void Application::register_commands(sorn::shell::CommandRouter& router) {
   presentation::commands::register_app_commands(router);
+  presentation::commands::register_browser_commands(router);
 }
 
 void Application::setup() {}
