@@ -9,7 +9,7 @@ std::shared_ptr<AppState> app_state_new(sorn::async::Executor ex) {
   state->ws_handler = std::make_shared<analyzer::websocket::WsHandler>(ex);
 
   analyzer::strategy::StrategyManager manager;
-  state->cdp_manager = std::make_shared<RwLock<std::optional<cdp::CdpManager>>>(ex);
+  state->cdp_manager = cdp::make_cdp_manager_slot(ex);
   state->user_profile = std::make_shared<RwLock<std::optional<analyzer::strategy::UserProfile>>>(ex);
   manager.set_ws_result_store(state->ws_handler->result_store());
   manager.set_ws_instance_manager(state->ws_handler->instance_manager());
