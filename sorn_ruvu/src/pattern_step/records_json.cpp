@@ -9,6 +9,8 @@ namespace sorn_ruvu_lib::pattern_step {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 template <class Int>
 void append_int(std::string& out, Int value) {
   char digits[24];
@@ -16,91 +18,88 @@ void append_int(std::string& out, Int value) {
   out.append(digits, done.ptr);
 }
 
-// `"key":` (keys are plain ASCII), preceded by a comma unless it opens the object.
-void append_key(std::string& out, std::string_view key, bool first = false) {
-  if (!first) out += ',';
-  out += '"';
-  out += key;
-  out += "\":";
-}
-
+// Writes "[{...},{...}]"; `write` appends one record's members, each piece
+// starting with its own `{"key":` or `,"key":` so a row costs few appends.
 template <class Row, class Write>
-void append_array(std::string& out, const std::vector<Row>& rows, Write write) {
+void append_array(std::string& out, const std::vector<Row>& rows, std::size_t row_size, Write write) {
+  out.reserve(out.size() + 2 + rows.size() * row_size);
   out += '[';
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i != 0) out += ',';
-    out += '{';
     write(rows[i]);
     out += '}';
   }
   out += ']';
 }
 
-void append_step_entry(std::string& out, const StepStatsEntry& entry) {
-  append_key(out, "win_count", true);
-  append_int(out, entry.win_count);
-  append_key(out, "draw_count");
-  append_int(out, entry.draw_count);
-  append_key(out, "lose_count");
-  append_int(out, entry.lose_count);
+void append_bool(std::string& out, bool value) { out += value ? "true"sv : "false"sv; }
+
+void append_optional_bool(std::string& out, const std::optional<bool>& value) {
+  if (value) {
+    append_bool(out, *value);
+  } else {
+    out += "null"sv;
+  }
 }
 
 }  // namespace
 
 void append_json(std::string& out, const std::vector<PatternStepResult>& rows) {
-  append_array(out, rows, [&out](const PatternStepResult& row) {
-    append_key(out, "patt_code", true);
+  append_array(out, rows, 112, [&out](const PatternStepResult& row) {
+    out += R"({"patt_code":)"sv;
     sorn::json::append_string(out, row.patt_code);
-    append_key(out, "d_step");
+    out += R"(,"d_step":)"sv;
     append_int(out, row.d_step);
-    append_key(out, "pending_bet");
+    out += R"(,"pending_bet":)"sv;
     if (row.pending_bet) {
       sorn::json::append_string(out, std::string_view(&*row.pending_bet, 1));
     } else {
-      out += "null";
+      out += "null"sv;
     }
-    append_key(out, "is_pick");
-    out += row.is_pick ? "true" : "false";
-    append_key(out, "pick_display_step");
+    out += R"(,"is_pick":)"sv;
+    append_bool(out, row.is_pick);
+    out += R"(,"pick_display_step":)"sv;
     append_int(out, row.pick_display_step);
-    append_key(out, "last_result");
-    out += !row.last_result ? "null" : *row.last_result ? "true" : "false";
+    out += R"(,"last_result":)"sv;
+    append_optional_bool(out, row.last_result);
   });
 }
 
 void append_json(std::string& out, const std::vector<PatternStats>& rows) {
-  append_array(out, rows, [&out](const PatternStats& row) {
-    append_key(out, "patt_code", true);
+  append_array(out, rows, 96, [&out](const PatternStats& row) {
+    out += R"({"patt_code":)"sv;
     sorn::json::append_string(out, row.patt_code);
-    append_key(out, "patt_name");
+    out += R"(,"patt_name":)"sv;
     sorn::json::append_string(out, row.patt_name);
-    append_key(out, "pick_count");
+    out += R"(,"pick_count":)"sv;
     append_int(out, row.pick_count);
-    append_key(out, "win_count");
+    out += R"(,"win_count":)"sv;
     append_int(out, row.win_count);
-    append_key(out, "lose_count");
+    out += R"(,"lose_count":)"sv;
     append_int(out, row.lose_count);
   });
 }
 
 void append_json(std::string& out, const std::vector<PatternStepStatsResult>& rows) {
-  append_array(out, rows, [&out](const PatternStepStatsResult& row) {
-    append_key(out, "patt_code", true);
+  append_array(out, rows, 96, [&out](const PatternStepStatsResult& row) {
+    out += R"({"patt_code":)"sv;
     sorn::json::append_string(out, row.patt_code);
-    append_key(out, "patt_name");
+    out += R"(,"patt_name":)"sv;
     sorn::json::append_string(out, row.patt_name);
-    append_key(out, "max_steps");
+    out += R"(,"max_steps":)"sv;
     append_int(out, row.max_steps);
-    append_key(out, "steps");
-    out += '{';
+    out += R"(,"steps":{)"sv;
     bool first = true;
     for (const auto& [index, entry] : row.steps) {
-      if (!first) out += ',';
+      out += first ? "\""sv : ",\""sv;
       first = false;
-      out += '"';
       append_int(out, index);
-      out += "\":{";
-      append_step_entry(out, entry);
+      out += R"(":{"win_count":)"sv;
+      append_int(out, entry.win_count);
+      out += R"(,"draw_count":)"sv;
+      append_int(out, entry.draw_count);
+      out += R"(,"lose_count":)"sv;
+      append_int(out, entry.lose_count);
       out += '}';
     }
     out += '}';
@@ -108,16 +107,16 @@ void append_json(std::string& out, const std::vector<PatternStepStatsResult>& ro
 }
 
 void append_json(std::string& out, const std::vector<ChunkCandidates>& rows) {
-  append_array(out, rows, [&out](const ChunkCandidates& row) {
-    append_key(out, "tid", true);
+  append_array(out, rows, 64, [&out](const ChunkCandidates& row) {
+    out += R"({"tid":)"sv;
     sorn::json::append_string(out, row.tid);
-    append_key(out, "a");
+    out += R"(,"a":)"sv;
     sorn::json::append_string(out, row.a);
-    append_key(out, "a_count");
+    out += R"(,"a_count":)"sv;
     append_int(out, row.a_count);
-    append_key(out, "b");
+    out += R"(,"b":)"sv;
     sorn::json::append_string(out, row.b);
-    append_key(out, "b_count");
+    out += R"(,"b_count":)"sv;
     append_int(out, row.b_count);
   });
 }
