@@ -2,6 +2,8 @@
 
 #include "sorn_ruvu/src/pattern_step/pick_phase.hpp"
 
+#include <utility>
+
 namespace sorn_ruvu_lib::pattern_step {
 
 namespace {

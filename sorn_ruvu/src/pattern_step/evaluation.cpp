@@ -3,6 +3,9 @@
 
 #include "sorn_ruvu/src/pattern_step/pick_phase.hpp"
 
+#include <algorithm>
+#include <utility>
+
 namespace sorn_ruvu_lib::pattern_step {
 
 namespace {

@@ -5,12 +5,14 @@
 #include "sorn_ruvu/src/pattern_step/engine.hpp"
 
 #include <mutex>
+#include <vector>
 
 namespace sorn_ruvu_lib::pattern_step {
 
 struct PatternEngine {
   std::mutex lock;
   PatternStepEngine engine;
+  std::vector<PatternStepResult> rows;  // reused by the row commands, under `lock`
 };
 
 }  // namespace sorn_ruvu_lib::pattern_step
