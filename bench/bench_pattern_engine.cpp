@@ -19,6 +19,12 @@ constexpr int kTables = 100;
 constexpr int kPatterns = 200;
 constexpr int kShoeGames = 72;
 
+std::string numbered(std::string_view prefix, int number) {
+  std::string text(prefix);
+  text += std::to_string(number);
+  return text;
+}
+
 std::string random_letters(std::mt19937& random, int length) {
   std::string text;
   for (int i = 0; i < length; ++i) text += (random() % 2) ? 'O' : 'X';
@@ -40,7 +46,7 @@ std::vector<PatternDef> make_patterns(std::mt19937& random) {
         program += (random() % 2) ? 'O' : 'X';
       }
     }
-    patterns.push_back({"P" + std::to_string(p), "Pattern " + std::to_string(p), program,
+    patterns.push_back({numbered("P", p), numbered("Pattern ", p), program,
                         static_cast<std::int32_t>(random() % 3), static_cast<std::int32_t>(random() % 4)});
   }
   return patterns;
@@ -56,7 +62,7 @@ struct Table {
 };
 
 Table make_table(std::mt19937& random, int index) {
-  Table table{"table-" + std::to_string(index), {}, {}, {}, 1 + index % kShoeGames};
+  Table table{numbered("table-", index), {}, {}, {}, 1 + index % kShoeGames};
   char previous = 0;
   for (int g = 0; g < kShoeGames; ++g) {
     const unsigned roll = random() % 20;
