@@ -40,8 +40,7 @@ PatternStepState& PatternStepEngine::state(Table& table, CodeId code) {
   return slot.state;
 }
 
-PatternStepResult& PatternStepEngine::fill_row(PatternStepResult& row, std::size_t index,
-                                              const PatternStepState& state) const {
+void PatternStepEngine::fill_row(PatternStepResult& row, std::size_t index, const PatternStepState& state) const {
   const PatternDef& def = definitions_[index];
   row.patt_code.assign(def.patt_code);
   row.d_step = state.d_step;
@@ -49,7 +48,6 @@ PatternStepResult& PatternStepEngine::fill_row(PatternStepResult& row, std::size
   row.is_pick = in_pick_phase(def.pick_level, state.d_step);
   row.pick_display_step = pick_display_step(def.pick_level, state.d_step);
   row.last_result = state.last_result;
-  return row;
 }
 
 void PatternStepEngine::set_patterns(std::vector<PatternDef> patterns) {

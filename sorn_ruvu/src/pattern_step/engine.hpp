@@ -33,7 +33,6 @@ class PatternStepEngine {
   // stored O/X sequences, then gives every listed code zero counters. Step
   // states and O/X lengths stay.
   void set_patterns(std::vector<PatternDef> patterns);
-  const std::vector<PatternDef>& patterns() const { return definitions_; }
 
   // Consumes settled outcomes (moving steps, counting) and picks each
   // pattern's bet for the letter after `next1_ox`.
@@ -85,7 +84,7 @@ class PatternStepEngine {
   CodeId intern(std::string_view patt_code);
   Table& table(std::string_view tid);
   PatternStepState& state(Table& table, CodeId code);
-  PatternStepResult& fill_row(PatternStepResult& row, std::size_t index, const PatternStepState& state) const;
+  void fill_row(PatternStepResult& row, std::size_t index, const PatternStepState& state) const;
 
   std::vector<PatternDef> definitions_;
   std::vector<Listed> listed_;           // parallel to definitions_

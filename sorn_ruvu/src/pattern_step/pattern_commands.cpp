@@ -40,9 +40,7 @@ sorn::Result<PickBets> pick_bets(const Args& args) {
 template <class Query>
 Reply rows_reply(PatternEngine& shared, Query query) {
   std::lock_guard hold(shared.lock);
-  std::string text;
-  append_json(text, query(shared));
-  return text_reply(text);
+  return text_reply(to_json(query(shared)));
 }
 
 }  // namespace
