@@ -39,6 +39,8 @@ await report('inline', document.documentElement.dataset.inline);
 await report('unknown', await failure(shell.invoke('no_such_command')));
 await report('missing', await failure(shell.invoke('needs_text', {})));
 await report('typed', await shell.invoke('needs_text', { text: 'a<b>' }));
+const spaced = await fetch('/a%20b.txt');
+await report('spaced', [await spaced.text(), spaced.headers.get('content-type')]);
 
 const firstTick = new Promise((resolve) => {
   const off = shell.listen('tick', (payload) => { off(); resolve(payload); });
@@ -95,6 +97,7 @@ TEST(Window, PageInterfaceRoundTripAndPageLimits) {
   SmallTable files;
   files.add("/index.html", kIndex);
   files.add("/main.js", kMain);
+  files.add("/a b.txt", "spaced name");
   AppContext context;
   context.identifier = "com.sorn.test";
   context.window = {.label = "main", .title = "shell test", .width = 640, .height = 480, .zoom_keys = true};
@@ -147,6 +150,7 @@ TEST(Window, PageInterfaceRoundTripAndPageLimits) {
   EXPECT_EQ(reports["missing"],
             "\"invalid args `text` for command `needs_text`: command needs_text missing required key text\"");
   EXPECT_EQ(reports["typed"], "\"a<b>\"");
+  EXPECT_EQ(reports["spaced"], R"(["spaced name","text/plain"])");
   EXPECT_EQ(json::parse(reports["tick"]), json::parse(R"({"n":1,"on_runtime":true})"));
   EXPECT_EQ(reports["removed_calls"], "0");
   EXPECT_EQ(reports["open_file"], "\"Not allowed to open URL: file:///etc/passwd\"");
