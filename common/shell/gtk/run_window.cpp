@@ -1,6 +1,7 @@
 #include "common/shell/gtk/run_window.hpp"
 
 #include "common/async/runtime.hpp"
+#include "common/log/log.hpp"
 #include "common/shell/app_paths.hpp"
 #include "common/shell/context_thread.hpp"
 #include "common/shell/gtk/window.hpp"
@@ -14,6 +15,8 @@
 namespace sorn::shell {
 
 namespace {
+
+constexpr const char* kTarget = "sorn::shell::window";
 
 bool has_display() {
   const char* x11 = std::getenv("DISPLAY");
@@ -39,15 +42,19 @@ int run_window(const std::function<AppContext()>& create_context, const Applicat
                  context.error().c_str());
     return 101;
   }
+  program = context->product_name.c_str();
   auto data_dir = app_data_dir(context->identifier);
   if (!data_dir) {
     std::fprintf(stderr, "%s: Failed to resolve app data dir: neither XDG_DATA_HOME nor HOME is set\n", program);
     return 101;
   }
+  g_set_prgname(program);
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "%s: cannot open the display %s\n", program, std::getenv("DISPLAY"));
     return 1;
   }
+  SORN_LOG_DEBUG(kTarget, "[Window] {} {}: window {} with data in {}", context->product_name, context->version,
+                 context->window.label, *data_dir);
 
   sorn::async::Runtime runtime;
   CommandRouter router(runtime.executor());
