@@ -167,7 +167,7 @@ asio::awaitable<void> connection_loop(std::shared_ptr<Session> s, std::shared_pt
       break;
     }
     auto next = co_await (commands->receive() || s->recv_end.async_wait(kTuple));
-    if (next.index() == 1) continue;  // the receiving task ended; reported above
+    if (next.index() == 1) continue;  // the receiving task ended: reported at the top
     auto& command = std::get<0>(next);
     if (!command || std::holds_alternative<ShutdownCommand>(*command)) {
       co_await close_socket(*s);
