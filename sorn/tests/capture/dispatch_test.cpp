@@ -110,7 +110,7 @@ TEST_F(Dispatch, TargetEventsKeepTheRegistryAndTellTheFrontEnd) {
   EXPECT_FALSE(run(handles.target_manager->get_target_id_by_session("s3")));
 
   dispatch(event("Target.targetInfoChanged", R"({"targetInfo":{"targetId":"t1","type":"page"}})", std::nullopt));
-  EXPECT_EQ(logs.messages("[EventLoop] Failed to parse targetInfo: ").size(), 1u);
+  EXPECT_EQ(with_prefix(logs, "[EventLoop] Failed to parse targetInfo: ").size(), 1u);
   dispatch(event("Target.targetInfoChanged",
                  R"({"targetInfo":{"targetId":"t1","type":"page","title":"New","url":"http://h/new","attached":true}})",
                  std::nullopt));
@@ -125,7 +125,7 @@ TEST_F(Dispatch, TargetEventsKeepTheRegistryAndTellTheFrontEnd) {
               ElementsAre(R"({"target_id":"t1","target_type":"page","title":"New","url":"http://h/new"})"));
   EXPECT_TRUE(events->payloads("target:destroyed").empty());
   EXPECT_THAT(events->payloads("target:crashed"), ElementsAre(R"({"target_id":"t1"})"));
-  EXPECT_THAT(logs.messages("[Target]"),
+  EXPECT_THAT(with_prefix(logs, "[Target]"),
               ElementsAre("[Target] ★ Target.targetInfoChanged", "[Target]   t1 | page | -",
                           "[Target] ★ Target.targetInfoChanged", "[Target]   t1 | page | http://h/new",
                           "[Target] ★ Target.targetDestroyed", "[Target] ★ Target.targetCrashed", "[Target]   t1"));
@@ -133,7 +133,6 @@ TEST_F(Dispatch, TargetEventsKeepTheRegistryAndTellTheFrontEnd) {
 
 TEST_F(Dispatch, HttpBodiesOfFilteredRequestsReachTheStrategy) {
   connect_fake();
-  sorn_test::LogCapture dbg("trace");
   fake.reply_result("Network.getResponseBody", boost::json::parse(R"({"body":"{\"balance\":12}","base64Encoded":false})"));
   const std::string url = "https://h/api/wallet/balance?userId=7";
   dispatch(event("Network.requestWillBeSent", R"({"requestId":"q1","request":{"url":")" + url + R"("}})"));
@@ -143,7 +142,6 @@ TEST_F(Dispatch, HttpBodiesOfFilteredRequestsReachTheStrategy) {
   for (const char* id : {"q1", "q1", "q2", "q3"})
     dispatch(event("Network.loadingFinished", std::string(R"({"requestId":")") + id + "\"}"));
 
-  for (auto& l : dbg.lines()) std::cerr << l.target << " " << l.message << "\n";
   EXPECT_THAT(journal->lines(), ElementsAre("parse_http balance " + url + R"( json {"balance":12})"));
   const auto requests = fake.requests();
   ASSERT_EQ(requests.size(), 1u);
