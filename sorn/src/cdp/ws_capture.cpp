@@ -8,6 +8,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 
 namespace sorn_lib::cdp {
@@ -31,7 +32,7 @@ asio::awaitable<void> on_created(const CdpEvent& event, const EventHandles& hand
   SORN_LOG_INFO(kTarget, "[EventLoop]   requestId={}, url={}, session_id={}", debug_optional_text(request_id),
                 debug_optional_text(url), debug_optional_text(event.session_id));
   if (!request_id || !url) co_return;
-  asio::co_spawn(co_await asio::this_coro::executor,
+  asio::co_spawn(asio::make_strand(co_await asio::this_coro::executor),
                  finalize_ws_instance(handles.app, std::string(*request_id), std::string(*url), event.session_id,
                                       handles.cdp_manager, handles.target_manager,
                                       handles.ws_handler->instance_manager()),
