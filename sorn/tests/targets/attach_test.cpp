@@ -135,7 +135,6 @@ TEST_F(AttachTest, PageIsStoredAnnouncedAttachedAndPrepared) {
   answer_like_a_page(fake);
   connect();
   handle(target_created("T1", "page"));
-  for (auto& l : logs.lines()) std::cerr << "LOG " << l.target << " " << l.message << "\n";
 
   EXPECT_THAT(request_lines(fake.requests()), ElementsAreArray(full_run()));
   const auto records = events->records();
