@@ -21,10 +21,11 @@ using ::testing::ElementsAre;
 namespace asio = boost::asio;
 namespace json = boost::json;
 
-// Opens one socket at once (before any attach) and keeps it only in a
-// closure; opens a second one a second after the interceptor shows up.
+// Holds a same-site frame. Opens one socket at once (before any attach) and
+// keeps it only in a closure; opens a second one a second after the
+// interceptor shows up.
 constexpr const char* kPage = R"html(<!doctype html>
-<html><head><title>sockets</title></head><body><script>
+<html><head><title>sockets</title></head><body><iframe src="/frame.html"></iframe><script>
 (function () {
   var early = new WebSocket('ws://' + location.host + '/early');
   var timer = setInterval(function () {
@@ -44,6 +45,17 @@ struct Observed {
   std::vector<std::string> page_targets;
   std::vector<std::string> created_sockets;  // urls of Network.webSocketCreated
 };
+
+// What the dispatcher records of Runtime.executionContextCreated.
+cdp_target::ExecutionContextInfo context_of(const json::object& context) {
+  cdp_target::ExecutionContextInfo info;
+  info.context_id = context.at("id").as_int64();
+  info.origin = context.at("origin").as_string();
+  const auto& aux = context.at("auxData").as_object();
+  info.frame_id = aux.at("frameId").as_string();
+  info.is_default = aux.at("isDefault").as_bool();
+  return info;
+}
 
 // Feeds Target.targetCreated to the attach sequence, one event at a time as
 // the event loop does, until a socket of `wanted` is reported or time runs out.
@@ -65,6 +77,10 @@ asio::awaitable<Observed> pump(std::shared_ptr<CdpEventReceiver> receiver, std::
       const auto& info = event->params->at("targetInfo");
       if (info.at("type") == "page") observed.page_targets.emplace_back(info.at("targetId").as_string());
       co_await handle_target_created(app, std::move(*event), slot, targets);
+    } else if (event->method == "Runtime.executionContextCreated" && event->session_id) {
+      if (auto target = co_await targets->get_target_id_by_session(*event->session_id)) {
+        co_await targets->add_execution_context(*target, context_of(event->params->at("context").as_object()));
+      }
     } else if (event->method == "Network.webSocketCreated") {
       const std::string url(event->params->at("url").as_string());
       observed.created_sockets.push_back(url);
@@ -82,6 +98,7 @@ TEST(RealChrome, EarlySocketIsExposedAndOnlyTheLateOneIsCaptured) {
   sorn_test::LogCapture logs{"sorn_lib::cdp::event_loop=info"};
   sorn_test::LoopbackSite site;
   site.page("/sockets.html", kPage);
+  site.page("/frame.html", "<!doctype html><p>frame</p>");
   sorn_test::HeadlessChromium chrome({site.url("/sockets.html")});
   ASSERT_TRUE(chrome.started());
   const auto port = chrome.wait_for_port(kWait);
@@ -125,6 +142,14 @@ TEST(RealChrome, EarlySocketIsExposedAndOnlyTheLateOneIsCaptured) {
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_TRUE(pending[0].at(0).as_string().starts_with("__pending_"));
   EXPECT_EQ(pending[0].at(1).as_string(), late_url);
+
+  // The frame that existed at attach time keeps its context reachable; only
+  // the main frame's default context is left out.
+  const auto others = runtime.block_on(targets->get_execution_contexts(target_id));
+  ASSERT_EQ(others.size(), 1u);
+  EXPECT_TRUE(others[0].is_default);
+  EXPECT_NE(others[0].frame_id, target_id);
+  EXPECT_EQ(runtime.block_on(targets->get_target(target_id))->contexts.size(), 2u);
 
   runtime.block_on(manager.disconnect());
 }
