@@ -79,7 +79,8 @@ asio::awaitable<Observed> pump(std::shared_ptr<CdpEventReceiver> receiver, std::
       co_await handle_target_created(app, std::move(*event), slot, targets);
     } else if (event->method == "Runtime.executionContextCreated" && event->session_id) {
       if (auto target = co_await targets->get_target_id_by_session(*event->session_id)) {
-        co_await targets->add_execution_context(*target, context_of(event->params->at("context").as_object()));
+        auto context = context_of(event->params->at("context").as_object());
+        co_await targets->add_execution_context(*target, std::move(context));
       }
     } else if (event->method == "Network.webSocketCreated") {
       const std::string url(event->params->at("url").as_string());

@@ -287,6 +287,14 @@ TEST_F(AttachTest, MalformedEventsAreIgnoredSilently) {
   EXPECT_TRUE(runtime.block_on(targets->get_all_targets()).empty());
 }
 
+TEST(TargetInfoFromEvent, ReadsFieldByFieldWithFallbacks) {
+  const auto typed = json::parse(R"({"targetId":"T","type":"page","title":"x","url":"u","attached":true,)"
+                                 R"("openerId":"O","browserContextId":"B","extra":1})");
+  EXPECT_EQ(target_info_from_event(typed.as_object()), (TargetInfo{"T", "page", "x", "u", true, "O", "B"}));
+  const auto mistyped = json::parse(R"({"targetId":"T","type":5,"title":null,"attached":"yes","openerId":1})");
+  EXPECT_EQ(target_info_from_event(mistyped.as_object()), (TargetInfo{"T", "", "", "", false, std::nullopt, std::nullopt}));
+}
+
 TEST(CountIndexProperties, CountsUnsignedDecimalNamesOnly) {
   EXPECT_EQ(count_index_properties(nullptr), std::nullopt);
   const json::value not_array = json::object{};
