@@ -95,7 +95,9 @@ bool route_frame(Session& s, std::string_view text, bool text_frame) {
     deliver_reply(s, std::move(*response));
     return true;
   }
-  std::string method = std::get<CdpEvent>(*message).method;  // kept for the warn line
+  // The event moves into the queue; its method is kept only when the warn line could be written.
+  std::string method;
+  if (text_frame && sorn::log::enabled(sorn::log::Level::warn, kTarget)) method = std::get<CdpEvent>(*message).method;
   switch (s.events->try_send(std::move(*message))) {
     case EventQueue::TrySend::sent: return true;
     case EventQueue::TrySend::full:
@@ -165,7 +167,7 @@ asio::awaitable<void> connection_loop(std::shared_ptr<Session> s, std::shared_pt
       break;
     }
     auto next = co_await (commands->receive() || s->recv_end.async_wait(kTuple));
-    if (next.index() == 1) continue;  // the receiving task ended; reported above
+    if (next.index() == 1) continue;  // the receiving task ended: reported at the top
     auto& command = std::get<0>(next);
     if (!command || std::holds_alternative<ShutdownCommand>(*command)) {
       co_await close_socket(*s);

@@ -91,9 +91,9 @@ class CdpConnection {
   // The event queue's receiving end, once; afterwards nullopt.
   std::optional<CdpEventReceiver> take_event_receiver();
 
-  struct Shared;
-
  private:
+  struct Shared;  // what in-flight calls share with the handle: command queue, id counter
+
   CdpConnection(std::shared_ptr<Shared> shared, CdpEventReceiver events);
 
   void close_commands();

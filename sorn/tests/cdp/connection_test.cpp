@@ -109,7 +109,7 @@ TEST_F(Connection, BinaryFramesAreRoutedLikeTextUnlessNotUtf8) {
   EXPECT_EQ(sorn::json::to_text(*reply_of(reply).result), R"({"v":"ok"})");
 }
 
-TEST_F(Connection, CarriesRepliesLargerThanSixteenMebibytes) {
+TEST_F(Connection, CarriesRepliesLargerThanSixteenMebibytesUpToItsBound) {
   const std::string body(17u << 20, 'x');
   fake.reply_result("Network.getResponseBody", json::object{{"body", body}, {"base64Encoded", false}});
   CdpConnection connection = connect();
@@ -117,6 +117,14 @@ TEST_F(Connection, CarriesRepliesLargerThanSixteenMebibytes) {
   const auto& result = reply_of(reply).result;
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->at("body").as_string().size(), body.size());
+
+  // The bound still holds: a message above it ends the connection instead of growing without limit.
+  auto bounded = short_options();
+  bounded.read_message_max = 1u << 20;
+  CdpConnection small = connect(bounded);
+  auto refused = run(small.send_command("Network.getResponseBody", std::nullopt, std::nullopt));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), CdpClientError::connection_closed());
 }
 
 TEST_F(Connection, FullEventQueueDropsWithOneWarningAndStillDeliversReplies) {
