@@ -59,8 +59,8 @@ std::vector<std::string> request_lines(const std::vector<json::object>& requests
   std::vector<std::string> lines;
   for (const auto& request : requests) {
     std::string line(request.at("method").as_string());
-    if (auto params = request.if_contains("params")) line += " " + sorn::json::to_text(*params);
-    if (auto session = request.if_contains("sessionId")) line += " @" + std::string(session->as_string());
+    if (auto params = request.if_contains("params")) line.append(" ").append(sorn::json::to_text(*params));
+    if (auto session = request.if_contains("sessionId")) line.append(" @").append(session->as_string());
     lines.push_back(line);
   }
   return lines;
