@@ -251,6 +251,29 @@ TEST_F(SpawnTest, UnfitProfilePathsAreRefusedAndNothingStarts) {
   EXPECT_FALSE(fs::exists(argv_file));
 }
 
+TEST(ProfileBase, WithoutAHomeTheBaseIsAPrivateTemporaryFolder) {
+  TempDir temp;
+  ScopedEnv home("HOME", std::nullopt);
+  ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+  ScopedEnv tmp("TMPDIR", temp.path().string());
+  const auto base = temp.path() / ("sorn-" + std::to_string(geteuid()));
+
+  auto profile = default_profile_dir(9957);
+  ASSERT_TRUE(profile.ok()) << profile.error();
+  EXPECT_EQ(*profile, base / "sorn-profile-9957");
+  struct stat info {};
+  ASSERT_EQ(lstat(base.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  // A base planted by someone else is not used.
+  fs::remove(base);
+  fs::create_directories(temp.path() / "planted");
+  fs::create_symlink(temp.path() / "planted", base);
+  auto refused = default_profile_dir(9957);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Failed to create profile dir: Too many levels of symbolic links");
+}
+
 TEST_F(SpawnTest, MissingProgramFailsWithTheSystemText) {
   ChromeLaunchOptions options;
   options.port = 9956;
