@@ -1,5 +1,6 @@
 #include "targets_test_support.hpp"
 
+#include "common/json/writer.hpp"
 #include "common/shell/recording_event_sink.hpp"
 #include "fixtures/headless_chromium.hpp"
 #include "fixtures/log_capture.hpp"
@@ -95,7 +96,7 @@ asio::awaitable<void> store(SharedCdpManagerSlot slot, CdpManager manager) {
   *guard = std::move(manager);
 }
 
-TEST(RealChrome, EarlySocketIsExposedAndOnlyTheLateOneIsCaptured) {
+TEST(RealChrome, AttachExposesEarlySocketsAndCapturesLaterOnes) {
   sorn_test::LogCapture logs{"sorn_lib::cdp::event_loop=info"};
   sorn_test::LoopbackSite site;
   site.page("/sockets.html", kPage);
@@ -151,6 +152,17 @@ TEST(RealChrome, EarlySocketIsExposedAndOnlyTheLateOneIsCaptured) {
   EXPECT_TRUE(others[0].is_default);
   EXPECT_NE(others[0].frame_id, target_id);
   EXPECT_EQ(runtime.block_on(targets->get_target(target_id))->contexts.size(), 2u);
+
+  // A new document gets the interceptor before its own scripts: after a
+  // reload the socket opened at once is pending and captured too.
+  ASSERT_TRUE(runtime.block_on(manager.send_to_target(target_id, "Page.reload")).ok());
+  const auto reloaded = runtime.block_on(pump(receiver, events, slot, targets, early_url));
+  EXPECT_THAT(reloaded.created_sockets, ElementsAre(early_url));
+  auto after = runtime.block_on(manager.cdp_evaluate(target_id, kRegistryProbe));
+  ASSERT_TRUE(after.ok()) << after.error().display();
+  const auto reloaded_state = json::parse(after->at("result").at("value").as_string());
+  EXPECT_EQ(sorn::json::to_text(reloaded_state.at("pending")), R"([["__pending_1",")" + early_url + R"("]])");
+  EXPECT_TRUE(reloaded_state.at("registry").as_array().empty());
 
   runtime.block_on(manager.disconnect());
 }
