@@ -293,16 +293,18 @@ TEST(ChromeProcessTest, KillEndsTheWholeGroupAndTheChildIsReaped) {
   pid_t child = 0;
   std::ifstream(child_file) >> child;
   ASSERT_GT(child, 0);
-  EXPECT_EQ(getpgid(child), process->id());
-  EXPECT_FALSE(process->has_exited());
+  EXPECT_EQ(getpgid(child), process->pid());
+  EXPECT_EQ(process->poll(), ChromeProcess::State::running);
 
-  process->kill();
-  ASSERT_TRUE(process->wait_for_exit(kWait));
+  process->kill_group();
+  ASSERT_TRUE(process->exit_status());
   const int status = *process->exit_status();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(kill(process->pid(), 0), -1);  // collected: not even a zombie left
+  EXPECT_EQ(errno, ESRCH);
   EXPECT_TRUE(process_ended(child));
-  EXPECT_TRUE(process_ended(process->id()));  // collected: no zombie left behind
-  process->kill();                            // after collection: nothing is signalled
+  EXPECT_EQ(process->poll(), ChromeProcess::State::exited);
+  process->kill_group();  // after collection: nothing is signalled
 }
 
 TEST(ChromeProcessTest, DroppedHandleLeavesTheProcessRunningAndItIsStillReaped) {
@@ -314,7 +316,7 @@ TEST(ChromeProcessTest, DroppedHandleLeavesTheProcessRunningAndItIsStillReaped) 
   {
     auto process = ChromeProcess::spawn({fixture("argv-recorder").string()});
     ASSERT_TRUE(process.ok());
-    leader = process->id();
+    leader = process->pid();
   }
   ASSERT_TRUE(wait_for_file(child_file));
   EXPECT_EQ(kill(leader, 0), 0);  // still running after the handle is gone
