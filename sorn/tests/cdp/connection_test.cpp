@@ -206,6 +206,9 @@ TEST_F(Connection, WaitingCallersGetConnectionClosedWheneverTheConnectionEnds) {
     CdpConnection connection = std::move(connected).value();
     auto pending = start(connection.send_command("Wait", std::nullopt, std::nullopt));
     ASSERT_TRUE(endpoint.wait_for_frames(1, kWait));
+    // A round trip behind it: the waiting request's write has completed, so
+    // ending the link cannot fail that write instead.
+    ASSERT_TRUE(run(connection.send_command("Sync", std::nullopt, std::nullopt)).ok());
 
     c.end(endpoint, connection);
     auto outcome = get(pending);
