@@ -206,6 +206,9 @@ TEST_F(Connection, WaitingCallersGetConnectionClosedWheneverTheConnectionEnds) {
     CdpConnection connection = std::move(connected).value();
     auto pending = start(connection.send_command("Wait", std::nullopt, std::nullopt));
     ASSERT_TRUE(endpoint.wait_for_frames(1, kWait));
+    // A round trip behind it: the waiting request's write has completed, so
+    // ending the link cannot fail that write instead.
+    ASSERT_TRUE(run(connection.send_command("Sync", std::nullopt, std::nullopt)).ok());
 
     c.end(endpoint, connection);
     auto outcome = get(pending);
@@ -235,9 +238,13 @@ TEST_F(Connection, ConnectFailuresCarryTheirTexts) {
     sorn_test::FakeDevTools gone;
     return gone.port();
   }();
-  auto options = short_options();
-  options.http_timeout = 300ms;
-  options.handshake_timeout = 300ms;
+  // Only the step a case leaves unanswered gets a short limit.
+  auto limited = [](const sorn_test::FakeDevTools::Options& endpoint) {
+    auto options = short_options();
+    if (endpoint.silent_http) options.http_timeout = 300ms;
+    if (endpoint.silent_handshake) options.handshake_timeout = 300ms;
+    return options;
+  };
   const std::string six =
       R"("Browser":"B","Protocol-Version":"1.3","User-Agent":"U","V8-Version":"V","WebKit-Version":"W")";
 
@@ -258,25 +265,25 @@ TEST_F(Connection, ConnectFailuresCarryTheirTexts) {
     const char* detail;
   };
   const Case cases[] = {
-      {"silent HTTP", silent_http, "WebSocket connection failed: HTTP request failed: ", ""},
+      {"silent HTTP", silent_http, "WebSocket connection failed: HTTP request failed: ", "timeout"},
       {"body without debugger URL", body("{" + six + "}"), "JSON serialization error: JSON parse failed: ",
        "missing field `webSocketDebuggerUrl`"},
       {"body with trailing text", body("{" + six + R"(,"webSocketDebuggerUrl":"ws://127.0.0.1:1/x"}!)"),
        "JSON serialization error: JSON parse failed: ", ""},
       {"debugger URL off loopback", body("{" + six + R"(,"webSocketDebuggerUrl":"ws://example.com:80/x"})"),
        "WebSocket connection failed: Connection failed: ", "example.com"},
-      {"silent handshake", silent_handshake, "WebSocket connection failed: Connection failed: ", ""},
+      {"silent handshake", silent_handshake, "WebSocket connection failed: Connection failed: ", "timeout"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     sorn_test::FakeDevTools endpoint(c.endpoint);
-    auto connected = run(CdpConnection::connect(endpoint.port(), options));
+    auto connected = run(CdpConnection::connect(endpoint.port(), limited(c.endpoint)));
     ASSERT_FALSE(connected.ok());
     EXPECT_THAT(connected.error().display(), StartsWith(c.display_start));
     EXPECT_THAT(connected.error().display(), HasSubstr(c.detail));
   }
 
-  auto nobody = run(CdpConnection::connect(refused_port, options));
+  auto nobody = run(CdpConnection::connect(refused_port, short_options()));
   ASSERT_FALSE(nobody.ok());
   EXPECT_THAT(nobody.error().display(), StartsWith("WebSocket connection failed: HTTP request failed: "));
 }

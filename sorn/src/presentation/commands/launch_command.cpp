@@ -54,7 +54,7 @@ asio::awaitable<void> pause(std::chrono::milliseconds duration) {
 }
 
 // Chrome started but unusable: end its process group (the reaper collects it).
-void abandon(chrome::LaunchedChrome& launched) { launched.process.kill(); }
+void abandon(chrome::LaunchedChrome& launched) { launched.process.kill_group(); }
 
 }  // namespace
 
