@@ -170,4 +170,7 @@ class CaptureTest : public ::testing::Test {
   }
 };
 
+// Tests with the real Chromium; the suite name gives them CTest's chrome_ports lock.
+class RealChrome : public CaptureTest {};
+
 }  // namespace capture_test

@@ -28,7 +28,7 @@ bool has_line(const std::vector<std::string>& lines, const std::string& wanted) 
   return std::find(lines.begin(), lines.end(), wanted) != lines.end();
 }
 
-TEST_F(CaptureTest, FramesOfTheRealPageReachTheStrategyAndComeBack) {
+TEST_F(RealChrome, FramesOfTheRealPageReachTheStrategyAndComeBack) {
   const std::string plain = R"({"type":"plain","n":1})";
   const std::string packed = R"({"type":"packed","n":2})";
   sorn_test::FakeGameSite site({{plain, sorn_test::FakeGameSite::gzip_base64(packed)}});

@@ -23,12 +23,12 @@ using namespace capture_test;
 using namespace sorn_lib::presentation::commands;
 using ::testing::ElementsAre;
 
-class Connection : public CaptureTest {
+class ConnectionCommands : public CaptureTest {
  protected:
   std::shared_ptr<sorn_lib::app::AppState> state = sorn_lib::app::app_state_new(runtime.executor());
 };
 
-TEST_F(Connection, ReadinessCountsOnlyTwoHundredsAndBoundsEachTry) {
+TEST_F(ConnectionCommands, ReadinessCountsOnlyTwoHundredsAndBoundsEachTry) {
   const DevToolsWait quick{2, 10ms, 300ms};
   struct Case {
     sorn_test::FakeDevTools::Options options;
@@ -47,7 +47,10 @@ TEST_F(Connection, ReadinessCountsOnlyTwoHundredsAndBoundsEachTry) {
   }
 }
 
-TEST_F(Connection, ALaunchWhoseChromeNeverAnswersEndsItAndLeavesTheStateAlone) {
+// The launch probes the DevTools ports 9901..9910; the suite name gives it their lock.
+class ChromePorts : public ConnectionCommands {};
+
+TEST_F(ChromePorts, ALaunchWhoseChromeNeverAnswersEndsItAndLeavesTheStateAlone) {
   const std::string dir = sorn::shell::testing::make_temp_dir("capture-stub-");
   const std::string stub = dir + "/chrome-stub";
   {
@@ -75,7 +78,7 @@ TEST_F(Connection, ALaunchWhoseChromeNeverAnswersEndsItAndLeavesTheStateAlone) {
   EXPECT_TRUE(gone) << "the stub still runs (or was never reaped)";
 }
 
-TEST_F(Connection, CloseWithNothingLaunchedLogsItsFiveSteps) {
+TEST_F(ConnectionCommands, CloseWithNothingLaunchedLogsItsFiveSteps) {
   sorn_test::LogCapture logs("info");
   EXPECT_TRUE(run(close_chrome(state)).is_null());
   const auto lines = logs.messages("sorn_lib::presentation::commands");
@@ -87,7 +90,7 @@ TEST_F(Connection, CloseWithNothingLaunchedLogsItsFiveSteps) {
   EXPECT_TRUE(lines[4].starts_with("[Command] Chrome closed successfully (total: ")) << lines[4];
 }
 
-TEST_F(Connection, CloseEndsInBoundedTimeWhileARequestHoldsTheSlotAndTheBrowserIsSilent) {
+TEST_F(ConnectionCommands, CloseEndsInBoundedTimeWhileARequestHoldsTheSlotAndTheBrowserIsSilent) {
   sorn_test::FakeDevTools fake;
   fake.stay_silent("Runtime.evaluate");
   auto chrome = sorn_lib::chrome::ChromeProcess::spawn({"/bin/sleep", "120"});
@@ -128,7 +131,7 @@ TEST_F(Connection, CloseEndsInBoundedTimeWhileARequestHoldsTheSlotAndTheBrowserI
   EXPECT_FALSE(run([](auto s) -> asio::awaitable<bool> { co_return (co_await s->shutdown_tx->read())->has_value(); }(state)));
 }
 
-TEST_F(Connection, ResultsCommandsAnswerTheStoreAndEmptyIt) {
+TEST_F(ConnectionCommands, ResultsCommandsAnswerTheStoreAndEmptyIt) {
   EXPECT_EQ(boost::json::serialize(run(get_ws_results(state))), "[]");
   run([](auto s) -> asio::awaitable<void> {
     for (int i = 1; i <= 150; ++i)

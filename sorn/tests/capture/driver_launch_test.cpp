@@ -1,6 +1,7 @@
 // launch_chrome, get_connection_status and close_chrome through sorn-driver
 // with the real Chromium: JSON lines in through a FIFO, answers and events
 // read back from the driver's output.
+#include "capture_support.hpp"
 #include "chromium_processes.hpp"
 #include "fixtures/fake_game_site.hpp"
 
@@ -49,7 +50,9 @@ std::optional<boost::json::object> answer(const std::string& path, std::int64_t 
   return wait_for_line(path, [id](const auto& line) { return line.contains("id") && line.at("id") == id; }, limit);
 }
 
-TEST(DriverLaunch, LaunchBindsThePageSocketAndCloseLeavesNoChromium) {
+using capture_test::RealChrome;
+
+TEST_F(RealChrome, DriverLaunchBindsThePageSocketAndCloseLeavesNoChromium) {
   sorn_test::FakeGameSite site({{R"({"type":"plain"})"}});
   const std::string dir = testing_::make_temp_dir("capture-driver-");
   const std::string input = dir + "/in";
