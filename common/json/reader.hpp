@@ -1,8 +1,13 @@
 #pragma once
 // Strict reading of JSON text. parse_value gives a Boost.JSON DOM (nesting
-// limit 128); parse_document keeps what strict record readers need: every
-// member in text order, duplicates included, and where each value ended, so
-// errors carry " at line L column C" (column = bytes read on that line).
+// limit 128, a repeated key keeps its last value); parse_document keeps what
+// strict record readers need: every member in text order, duplicates
+// included, and where each value begins and ends, so errors carry
+// " at line L column C" (column = bytes read on that line).
+//
+// Both run on our own small parser rather than Boost.JSON's: the texts and
+// the places errors are reported at must match the system's reader byte for
+// byte, and Boost's parser exposes neither.
 //
 // Error texts (the system's record-reading texts):
 //   "EOF while parsing a value", "expected value", "trailing characters",
@@ -45,6 +50,7 @@ struct Node {
   std::string string;
   std::vector<Node> items;       // array
   std::vector<Member> members;   // object, text order, duplicates kept
+  Position begin;                // at the value's first byte
   Position end;                  // just past the value
 
   bool is_object() const { return kind == Kind::object; }
@@ -60,7 +66,7 @@ struct Node {
 
 struct Member {
   std::string key;
-  Position key_end;  // just past the key's closing quote
+  Position key_end;  // past the key's closing quote and the blanks after it
   Node value;
 };
 
@@ -68,9 +74,11 @@ struct Member {
 Result<Node> parse_document(std::string_view text);
 Result<boost::json::value> parse_value(std::string_view text);
 
-// Reads one record (a JSON object node) field by field. The first failure is
-// kept and later reads become no-ops; finish() reports it, or a duplicate of
-// a field that was read. Members with other names are skipped.
+// Reads one record (a JSON object node) field by field. Of all failures the
+// one earliest in the text is kept (as a streaming reader would meet it);
+// reads after a failure return empty values. finish() reports it, or a
+// duplicate of a field that was read. Members with other names are skipped.
+// A field's value is taken from its first occurrence.
 //
 //   RecordReader r(node, "struct TargetInfo");
 //   auto id = r.text("targetId");
@@ -99,6 +107,8 @@ class RecordReader {
 
   // Records a custom failure at `at` (e.g. "invalid value: ...").
   void fail(std::string text, Position at);
+  // Takes over the failure of a record nested in this one (finishing it).
+  void include(RecordReader& nested);
   bool failed() const { return error_.has_value(); }
   Result<void> finish();
 
@@ -108,7 +118,8 @@ class RecordReader {
 
   const Node& node_;
   std::vector<std::string> read_keys_;
-  std::optional<std::string> error_;
+  std::optional<std::string> error_;  // without the position suffix
+  Position error_at_;
 };
 
 // Member access on a DOM value with the exactness rules the system uses: an

@@ -2,6 +2,7 @@
 // RFC 3339 UTC texts: "2026-12-14T08:58:06+00:00", the fraction omitted when
 // zero, else 3, 6 or 9 digits, the fewest that are exact. Never "Z".
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace sorn::time {

@@ -1,0 +1,136 @@
+#pragma once
+// Parking for the async primitives: a coroutine that cannot go on yet leaves
+// its completion handler here and is resumed by a later wake. Every wait
+// honours Asio per-operation cancellation: a cancelled waiter is taken out
+// of its list and completes with operation_aborted.
+//
+// A primitive keeps its state in a shared core with `mutex`, `executor` and
+// `void after_abort()` (called under the mutex when a waiter left by
+// cancellation, so the primitive can hand its turn to the next one).
+#include <boost/asio/any_completion_handler.hpp>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/prefer.hpp>
+#include <boost/system/error_code.hpp>
+
+#include <cstdint>
+#include <iterator>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace sorn::async::detail {
+
+namespace asio = boost::asio;
+using boost::system::error_code;
+
+// Waiters in arrival order. Called only with the owning core's mutex held;
+// completions are posted, so no handler ever runs under that mutex.
+class WaitList {
+ public:
+  using Handler = asio::any_completion_handler<void(error_code)>;
+
+  std::uint64_t push(int kind, Handler handler, asio::any_io_executor executor) {
+    std::uint64_t id = ++last_id_;
+    entries_.push_back(Entry{id, kind, std::move(handler), std::move(executor)});
+    return id;
+  }
+
+  bool empty() const { return entries_.empty(); }
+  int front_kind() const { return entries_.front().kind; }
+
+  // The first waiter goes on (its turn was granted or something changed).
+  void wake_front() {
+    Entry entry = std::move(entries_.front());
+    entries_.pop_front();
+    complete(std::move(entry), error_code{});
+  }
+
+  void wake_all() {
+    while (!entries_.empty()) wake_front();
+  }
+
+  // Takes a cancelled waiter out; false when it was already woken.
+  bool abort(std::uint64_t id) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->id == id) {
+        Entry entry = std::move(*it);
+        entries_.erase(it);
+        complete(std::move(entry), asio::error::operation_aborted);
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Entry {
+    std::uint64_t id;
+    int kind;
+    Handler handler;
+    asio::any_io_executor executor;  // the waiter's own, with work tracked
+  };
+
+  static void complete(Entry entry, error_code ec) {
+    asio::post(entry.executor, [handler = std::move(entry.handler), ec]() mutable {
+      std::move(handler)(ec);
+    });
+  }
+
+  std::list<Entry> entries_;
+  std::uint64_t last_id_ = 0;
+};
+
+// Removes the waiter `id` from `list` when its operation is cancelled. Holds
+// the core weakly: a slot may outlive the wait, and a late signal for a
+// waiter that already left finds nothing to do.
+template <class Core>
+struct AbortOnCancel {
+  std::weak_ptr<Core> core;
+  WaitList* list;
+  std::uint64_t id;
+
+  void operator()(asio::cancellation_type) const {
+    auto owner = core.lock();
+    if (!owner) return;
+    std::lock_guard lock(owner->mutex);
+    if (list->abort(id)) owner->after_abort();
+  }
+};
+
+// Completes at once when `ready()` (called under the core's mutex) says the
+// caller may go on; otherwise parks the caller on `list` until a wake.
+// Completion with success means "look again" or "your turn was granted",
+// depending on the primitive.
+template <class Core, class Ready, class Token>
+auto async_park(std::shared_ptr<Core> core, WaitList Core::*list, int kind, Ready ready,
+                Token&& token) {
+  return asio::async_initiate<Token, void(error_code)>(
+      [core = std::move(core), list, kind, ready = std::move(ready)](auto handler) mutable {
+        auto executor = asio::get_associated_executor(handler, core->executor);
+        asio::any_io_executor tracked =
+            asio::prefer(executor, asio::execution::outstanding_work.tracked);
+        std::unique_lock lock(core->mutex);
+        if (ready()) {
+          lock.unlock();
+          asio::post(tracked, [handler = std::move(handler)]() mutable {
+            std::move(handler)(error_code{});
+          });
+          return;
+        }
+        WaitList::Handler erased(std::move(handler));
+        auto slot = erased.get_cancellation_slot();
+        WaitList& waiters = (*core).*list;
+        std::uint64_t id = waiters.push(kind, std::move(erased), std::move(tracked));
+        if (slot.is_connected())
+          slot.template emplace<AbortOnCancel<Core>>(AbortOnCancel<Core>{core, &waiters, id});
+      },
+      token);
+}
+
+}  // namespace sorn::async::detail

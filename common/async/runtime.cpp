@@ -1,0 +1,67 @@
+#include "common/async/runtime.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <boost/asio/detached.hpp>
+
+#include <algorithm>
+
+namespace sorn::async {
+
+namespace {
+constexpr const char* kTarget = "sorn::async::runtime";
+}
+
+Runtime::Runtime(unsigned threads) : guard_(asio::make_work_guard(context_)) {
+  if (threads == 0) threads = std::max(2u, std::thread::hardware_concurrency());
+  threads_.reserve(threads);
+  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { context_.run(); });
+}
+
+Runtime::~Runtime() {
+  stop();
+  for (auto& thread : threads_) thread.detach();
+}
+
+Executor Runtime::executor() { return context_.get_executor(); }
+
+asio::io_context& Runtime::context() { return context_; }
+
+void Runtime::stop() {
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(stop_mutex_);
+    guard_.reset();
+    context_.stop();
+    threads.swap(threads_);
+  }
+  std::vector<std::thread> own;
+  for (auto& thread : threads) {
+    // A pool thread that stops the runtime cannot join itself: it is left
+    // for the destructor (or detached when the destructor runs on it too).
+    if (thread.get_id() == std::this_thread::get_id())
+      own.push_back(std::move(thread));
+    else
+      thread.join();
+  }
+  if (own.empty()) return;
+  std::lock_guard lock(stop_mutex_);
+  for (auto& thread : own) threads_.push_back(std::move(thread));
+}
+
+void Runtime::spawn(asio::awaitable<void> task) {
+  asio::co_spawn(context_, std::move(task), [](std::exception_ptr error) {
+    if (!error) return;
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      spdlog::error("[Runtime] {}: task failed: {}", kTarget, e.what());
+    } catch (...) {
+      spdlog::error("[Runtime] {}: task failed with an unknown error", kTarget);
+    }
+  });
+}
+
+void Runtime::block_on(asio::awaitable<void> task) { block_on<void>(std::move(task)); }
+
+}  // namespace sorn::async

@@ -1,0 +1,83 @@
+#include "common/json/reader.hpp"
+#include "common/json/writer.hpp"
+
+#include <boost/json.hpp>
+
+namespace sorn::json {
+namespace {
+
+// Rust's debug form of a string, as serde quotes it in type errors.
+std::string debug_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7f) {
+          static constexpr char kHex[] = "0123456789abcdef";
+          out += "\\u{";
+          if (byte >= 0x10) out += kHex[byte >> 4];
+          out += kHex[byte & 0xf];
+          out += '}';
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+const Node* Node::find(std::string_view key) const {
+  for (auto it = members.rbegin(); it != members.rend(); ++it)
+    if (it->key == key) return &it->value;
+  return nullptr;
+}
+
+boost::json::value Node::to_value() const {
+  switch (kind) {
+    case Kind::null: return nullptr;
+    case Kind::boolean: return boolean;
+    case Kind::int64: return int64;
+    case Kind::uint64: return uint64;
+    case Kind::double_: return double_;
+    case Kind::string: return boost::json::string(string);
+    case Kind::array: {
+      boost::json::array array;
+      array.reserve(items.size());
+      for (const auto& item : items) array.push_back(item.to_value());
+      return array;
+    }
+    case Kind::object: {
+      boost::json::object object;
+      object.reserve(members.size());
+      for (const auto& member : members) object.insert_or_assign(member.key, member.value.to_value());
+      return object;
+    }
+  }
+  return nullptr;
+}
+
+std::string Node::unexpected() const {
+  switch (kind) {
+    case Kind::null: return "null";
+    case Kind::boolean: return boolean ? "boolean `true`" : "boolean `false`";
+    case Kind::int64: return "integer `" + std::to_string(int64) + "`";
+    case Kind::uint64: return "integer `" + std::to_string(uint64) + "`";
+    case Kind::double_: return "floating point `" + double_text(double_) + "`";
+    case Kind::string: return "string " + debug_quoted(string);
+    case Kind::array: return "sequence";
+    case Kind::object: return "map";
+  }
+  return {};
+}
+
+}  // namespace sorn::json

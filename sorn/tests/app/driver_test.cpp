@@ -1,0 +1,28 @@
+// The headless driver of `sorn` as a separate process: JSON lines in,
+// answers out, exit 0 at end of input.
+#include "common/shell/testing/child_process.hpp"
+
+#include <gtest/gtest.h>
+
+namespace testing_ = sorn::shell::testing;
+
+TEST(SornDriver, AnswersCommandsLineByLineAndExitsAtEndOfInput) {
+  testing_::ProcessOptions options;
+  options.argv = {SORN_BINARY_DIR "/tools/sorn-driver/sorn-driver"};
+  options.env = {{"XDG_DATA_HOME", testing_::make_temp_dir("sorn-driver-data-")}};
+  auto run = testing_::run_to_end(options,
+                                  "{\"id\":1,\"cmd\":\"greet\",\"args\":{\"name\":\"Ann\"}}\n"
+                                  "{\"id\":2,\"cmd\":\"greet \",\"args\":{\"name\":\"Ann\"}}\n"
+                                  "{\"id\":3,\"cmd\":\"greet\",\"args\":{}}\n"
+                                  "{\"id\":4,\"cmd\":\"get_app_version\",\"args\":{\"unused\":true}}\n"
+                                  "{\"id\":5,\"cmd\":\"log_from_frontend\",\"args\":{\"level\":\"ERROR\",\"message\":\"m\"}}\n",
+                                  std::chrono::seconds(60));
+  ASSERT_TRUE(run.ok()) << run.error();
+  EXPECT_EQ(run->exit_code, 0) << run->err;
+  EXPECT_EQ(run->out,
+            "{\"id\":1,\"ok\":\"Hello, Ann! Sorn is ready.\"}\n"
+            "{\"id\":2,\"error\":\"Command greet  not found\"}\n"
+            "{\"id\":3,\"error\":\"invalid args `name` for command `greet`: command greet missing required key name\"}\n"
+            "{\"id\":4,\"ok\":\"0.2.0\"}\n"
+            "{\"id\":5,\"ok\":null}\n");
+}
