@@ -10,8 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace sorn_ruvu_lib::app {
@@ -56,10 +54,15 @@ sorn::Result<AppSettings> parse_settings(std::string_view text) {
 }
 
 AppSettings load_settings(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return AppSettings{};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return AppSettings{};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return AppSettings{};
+  std::string text;
+  char chunk[4096];
+  std::size_t count = 0;
+  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, count);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return AppSettings{};
   auto parsed = parse_settings(text);
   return parsed.ok() ? *parsed : AppSettings{};
 }

@@ -13,32 +13,45 @@ struct Adopted {
   std::shared_ptr<std::atomic<bool>> finished;
 };
 
-std::mutex g_mutex;
-std::list<Adopted> g_threads;
+// Joins what is left at the end of the process, so no thread outlives it.
+struct Registry {
+  std::mutex mutex;
+  std::list<Adopted> threads;
+  ~Registry() {
+    for (auto& item : threads) item.thread.join();
+  }
+};
+
+Registry& registry() {
+  static Registry instance;
+  return instance;
+}
 
 }  // namespace
 
 void adopt_blocking_thread(std::thread thread, std::shared_ptr<std::atomic<bool>> finished) {
   std::list<Adopted> done;
+  Registry& all = registry();
   {
-    std::lock_guard lock(g_mutex);
-    for (auto it = g_threads.begin(); it != g_threads.end();) {
+    std::lock_guard lock(all.mutex);
+    for (auto it = all.threads.begin(); it != all.threads.end();) {
       auto next = std::next(it);
-      if (it->finished->load()) done.splice(done.end(), g_threads, it);
+      if (it->finished->load()) done.splice(done.end(), all.threads, it);
       it = next;
     }
-    g_threads.push_back(Adopted{std::move(thread), std::move(finished)});
+    all.threads.push_back(Adopted{std::move(thread), std::move(finished)});
   }
   for (auto& item : done) item.thread.join();
 }
 
 void join_blocking_calls() {
-  std::list<Adopted> all;
+  std::list<Adopted> taken;
   {
-    std::lock_guard lock(g_mutex);
-    all.swap(g_threads);
+    Registry& all = registry();
+    std::lock_guard lock(all.mutex);
+    taken.swap(all.threads);
   }
-  for (auto& item : all) item.thread.join();
+  for (auto& item : taken) item.thread.join();
 }
 
 }  // namespace sorn_ruvu_lib::net

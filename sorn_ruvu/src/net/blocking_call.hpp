@@ -1,14 +1,11 @@
 #pragma once
 // Runs a blocking call (a libcurl transfer with no time-out) on a thread of
-// its own, so it never holds a runtime thread, and resumes the awaiting
-// coroutine with the result on its executor. Threads are kept and joined by
+// its own, so it never holds a runtime thread, and hands the result to the
+// awaiting coroutine through a one-shot. Threads are kept and joined by
 // join_blocking_calls() at the end of the process.
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/async_result.hpp>
+#include "common/async/oneshot.hpp"
+
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include <atomic>
 #include <memory>
@@ -22,22 +19,25 @@ void adopt_blocking_thread(std::thread thread, std::shared_ptr<std::atomic<bool>
 // Waits for every adopted thread.
 void join_blocking_calls();
 
+template <class T>
+boost::asio::awaitable<T> receive_or(sorn::async::OneShotReceiver<T> receiver, T fallback) {
+  auto result = co_await receiver.receive();
+  co_return result ? std::move(*result) : std::move(fallback);
+}
+
+// Starts `work` at once on its own thread; the awaitable gives its result, or
+// `fallback` if the thread ends without one. Not a coroutine itself, so
+// `work` is moved straight into the thread.
 template <class T, class Work>
-boost::asio::awaitable<T> run_blocking(Work work) {
-  auto executor = co_await boost::asio::this_coro::executor;
-  co_return co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(T)>(
-      [executor](auto handler, Work work) {
-        auto finished = std::make_shared<std::atomic<bool>>(false);
-        std::thread thread([executor, finished, handler = std::move(handler), work = std::move(work)]() mutable {
-          T result = work();
-          boost::asio::post(executor, [handler = std::move(handler), result = std::move(result)]() mutable {
-            std::move(handler)(std::move(result));
-          });
-          finished->store(true);
-        });
-        adopt_blocking_thread(std::move(thread), std::move(finished));
-      },
-      boost::asio::use_awaitable, std::move(work));
+boost::asio::awaitable<T> run_blocking(sorn::async::Executor executor, Work work, T fallback) {
+  auto pair = sorn::async::make_oneshot<T>(executor);
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread([finished, sender = std::move(pair.sender), work = std::move(work)]() mutable {
+    sender.send(work());
+    finished->store(true);
+  });
+  adopt_blocking_thread(std::move(thread), std::move(finished));
+  return receive_or(std::move(pair.receiver), std::move(fallback));
 }
 
 }  // namespace sorn_ruvu_lib::net
