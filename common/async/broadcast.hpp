@@ -112,7 +112,8 @@ class Broadcast {
     void leave() {
       if (!core_) return;
       std::lock_guard lock(core_->mutex);
-      --core_->receivers;
+      // With nobody left to read them, kept items are dead weight.
+      if (--core_->receivers == 0) core_->kept.clear();
       core_ = nullptr;
     }
 

@@ -1,8 +1,9 @@
 #include "common/async/runtime.hpp"
 
-#include <spdlog/spdlog.h>
+#include "common/log/log.hpp"
 
 #include <boost/asio/detached.hpp>
+#include <boost/asio/strand.hpp>
 
 #include <algorithm>
 
@@ -15,7 +16,22 @@ constexpr const char* kTarget = "sorn::async::runtime";
 Runtime::Runtime(unsigned threads) : guard_(asio::make_work_guard(context_)) {
   if (threads == 0) threads = std::max(2u, std::thread::hardware_concurrency());
   threads_.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { context_.run(); });
+  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run_pool_thread(); });
+}
+
+// A handler that throws must not end the process: it is logged and the
+// thread goes back to work.
+void Runtime::run_pool_thread() {
+  for (;;) {
+    try {
+      context_.run();
+      return;
+    } catch (const std::exception& e) {
+      SORN_LOG_ERROR(kTarget, "[Runtime] Handler failed: {}", e.what());
+    } catch (...) {
+      SORN_LOG_ERROR(kTarget, "[Runtime] Handler failed with an unknown error");
+    }
+  }
 }
 
 Runtime::~Runtime() {
@@ -50,14 +66,14 @@ void Runtime::stop() {
 }
 
 void Runtime::spawn(asio::awaitable<void> task) {
-  asio::co_spawn(context_, std::move(task), [](std::exception_ptr error) {
+  asio::co_spawn(asio::make_strand(context_), std::move(task), [](std::exception_ptr error) {
     if (!error) return;
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {
-      spdlog::error("[Runtime] {}: task failed: {}", kTarget, e.what());
+      SORN_LOG_ERROR(kTarget, "[Runtime] Task failed: {}", e.what());
     } catch (...) {
-      spdlog::error("[Runtime] {}: task failed with an unknown error", kTarget);
+      SORN_LOG_ERROR(kTarget, "[Runtime] Task failed with an unknown error");
     }
   });
 }

@@ -3,14 +3,16 @@
 // coroutine started with spawn(); code outside the pool waits for a result
 // with block_on(). stop() ends the work guard, stops the context and joins
 // the threads; it is safe to call more than once and from a pool thread.
+// Every task runs on its own strand: its steps never overlap, and a race
+// such as `co_await (op() || timer.async_wait(...))` inside it is safe.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
 
-#include <cassert>
 #include <exception>
 #include <future>
 #include <mutex>
@@ -41,16 +43,19 @@ class Runtime {
   // Starts a coroutine detached on the runtime (exceptions are logged, never escape).
   void spawn(asio::awaitable<void> task);
 
-  // Runs the coroutine on the runtime and blocks the calling thread, which
-  // must not be one of the pool's, for its result. An exception of the task
-  // is rethrown here.
+  // Runs the coroutine on the runtime and blocks the calling thread for its
+  // result; an exception of the task is rethrown here. Calling it from a pool
+  // thread or after stop() is a programming error (std::logic_error).
   template <class T>
   T block_on(asio::awaitable<T> task) {
-    assert(!context_.get_executor().running_in_this_thread());
+    // Both would wait forever: refused loudly instead.
+    if (context_.get_executor().running_in_this_thread())
+      throw std::logic_error("block_on called from a runtime thread");
     if (context_.stopped()) throw std::logic_error("block_on on a stopped runtime");
     std::promise<T> promise;
     std::future<T> result = promise.get_future();
-    asio::co_spawn(context_, run_into(std::move(task), std::move(promise)), asio::detached);
+    asio::co_spawn(asio::make_strand(context_), run_into(std::move(task), std::move(promise)),
+                   asio::detached);
     return result.get();
   }
   void block_on(asio::awaitable<void> task);
@@ -69,6 +74,8 @@ class Runtime {
       promise.set_exception(std::current_exception());
     }
   }
+
+  void run_pool_thread();
 
   asio::io_context context_;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard_;

@@ -4,7 +4,7 @@
 // waiting behind readers holds back every reader that comes after it. A
 // waiting coroutine parks; no pool thread is ever blocked. Waits honour
 // per-operation cancellation (`co_await (lock.write() || timer.async_wait(...))`).
-// The lock must outlive its guards' users; guards keep the state alive.
+// Guards and parked waiters keep the guarded state alive.
 #include "common/async/detail/wait_list.hpp"
 
 #include <boost/asio/awaitable.hpp>

@@ -4,6 +4,15 @@
 // honours Asio per-operation cancellation: a cancelled waiter is taken out
 // of its list and completes with operation_aborted.
 //
+// Racing a wait against a timer with `||` on a context with several threads
+// needs a strand (Runtime's tasks have one; RwLock::write_for makes one):
+// Asio's cancellation slots are not safe to emit from one thread while the
+// operation completes on another.
+//
+// A parked waiter keeps its primitive's state alive until it is woken or
+// cancelled; like Asio's I/O objects, a primitive with parked waiters must
+// not outlive the context of its executor.
+//
 // A primitive keeps its state in a shared core with `mutex`, `executor` and
 // `void after_abort()` (called under the mutex when a waiter left by
 // cancellation, so the primitive can hand its turn to the next one).
