@@ -3,6 +3,7 @@
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
 #include "sorn_ruvu/src/app/board_log.hpp"
+#include "sorn_ruvu/src/pattern_step/pattern_commands.hpp"
 
 #include <boost/json/string.hpp>
 
@@ -101,6 +102,7 @@ void register_settings_commands(sorn::shell::CommandRouter& router, const std::s
 void register_board_commands(sorn::shell::CommandRouter& router, std::shared_ptr<BoardState> state) {
   register_socket_commands(router, state);
   register_settings_commands(router, state);
+  pattern_step::register_pattern_commands(router, state->engine);
   register_http_commands(router);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The board's command dispatcher: the socket, URL, settings and sample-mode
-// commands (inline, on the dispatching thread) and the HTTP commands (tasks on
-// the runtime). Replies are JSON string values holding the texts the front
+// The board's command dispatcher: the socket, URL, settings, sample-mode and
+// pattern-engine commands (inline, on the dispatching thread) and the HTTP
+// commands (tasks on the runtime). Replies are JSON string values holding the texts the front
 // end parses; failures reject the call with their text.
 #include "common/shell/command_router.hpp"
 #include "sorn_ruvu/src/app/board_state.hpp"

@@ -6,6 +6,7 @@
 // running flag's lock to emit its closing notice.
 #include "sorn_ruvu/src/app/app_settings.hpp"
 #include "sorn_ruvu/src/net/socket_link.hpp"
+#include "sorn_ruvu/src/pattern_step/pattern_engine.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -35,6 +36,7 @@ struct BoardState {
   Locked<std::string> ws_url;
   net::SocketLink follow{net::kFollowSocketTexts, window};  // follow_socket + follow_running
   const std::optional<std::string> follow_url;  // "wss://{relay}/ws/quorl"
+  const std::shared_ptr<pattern_step::PatternEngine> engine = std::make_shared<pattern_step::PatternEngine>();
   Locked<AppSettings> settings;
   const bool sample_mode;
 };
