@@ -138,7 +138,7 @@ asio::awaitable<bool> send_greeting(Connection& c) {
   co_return true;
 }
 
-asio::awaitable<void> serve_request(Connection& c, std::string_view text) {
+asio::awaitable<void> serve_request(Connection& c, std::string text) {
   auto message = read_client_message(text);
   if (!message) co_return;
   switch (message->kind) {
