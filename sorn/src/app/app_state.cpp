@@ -23,7 +23,7 @@ std::shared_ptr<AppState> app_state_new(sorn::async::Executor ex) {
   manager.set_user_info(state->user_profile);
   state->strategy_manager = std::make_shared<RwLock<analyzer::strategy::StrategyManager>>(ex, std::move(manager));
 
-  state->target_manager = std::make_shared<cdp_target::TargetManager>();
+  state->target_manager = std::make_shared<cdp_target::TargetManager>(ex);
   state->shutdown_tx = std::make_shared<RwLock<std::optional<sorn::async::WatchSender<bool>>>>(ex);
   state->chrome_process = std::make_shared<RwLock<std::optional<chrome::ChromeProcess>>>(ex);
   state->cdp_port = std::make_shared<RwLock<std::optional<std::uint16_t>>>(ex);

@@ -10,7 +10,7 @@
 #include "sorn/src/analyzer/websocket/handler.hpp"
 #include "sorn/src/automation/scheduler.hpp"
 #include "sorn/src/cdp/cdp_slot.hpp"
-#include "sorn/src/cdp_target/manager.hpp"
+#include "sorn/src/cdp_target/target_manager.hpp"
 #include "sorn/src/chrome/chrome_process.hpp"
 #include "sorn/src/storage/option_storage.hpp"
 

@@ -3,6 +3,7 @@
 #include "sorn/src/app/exit_sequence.hpp"
 #include "sorn/src/app/setup_sequence.hpp"
 #include "sorn/src/presentation/commands/app_commands.hpp"
+#include "sorn/src/presentation/commands/browser_commands.hpp"
 #include "sorn/src/presentation/commands/strategy_command_table.hpp"
 
 #include "common/async/runtime.hpp"
@@ -14,6 +15,7 @@ Application::Application(sorn::async::Runtime& runtime, std::shared_ptr<sorn::sh
 
 void Application::register_commands(sorn::shell::CommandRouter& router) {
   presentation::commands::register_app_commands(router);
+  presentation::commands::register_browser_commands(router);
   presentation::commands::register_strategy_commands(router, state_);
 }
 
