@@ -180,11 +180,12 @@ TEST_F(BoardCommands, ReadFailureSendsAnErrorNoticeAndQuickReconnectKeepsOneRead
   board.text("ws_disconnect");
   ASSERT_EQ(board.text("ws_connect"), R"({"status":"connected"})");
   ASSERT_TRUE(server.wait_sessions(2));
-  board.events->clear();
+  std::size_t before = board.events->payloads("tauri-on-message").size();
   for (int i = 0; i < 5; ++i) server.send_text("frame " + std::to_string(i));
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(board.events->wait_for("tauri-on-message", std::chrono::seconds(5)));
   EXPECT_FALSE(board.events->wait_for("tauri-on-message", std::chrono::milliseconds(300)));
-  EXPECT_EQ(event_texts(board, "tauri-on-message"),
+  auto texts = event_texts(board, "tauri-on-message");
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<long>(before), texts.end()),
             (std::vector<std::string>{"frame 0", "frame 1", "frame 2", "frame 3", "frame 4"}));
 }
 
