@@ -20,12 +20,13 @@ Application::Application(sorn::async::Runtime& runtime, std::shared_ptr<sorn::sh
 }
 
 Application::~Application() {
-  // Nothing outlives the process's event loop: transfers are aborted and
-  // every thread the board started is joined.
+  // Nothing the board started outlives the event loop: transfers are
+  // aborted and the readers and transfer threads joined. The sockets are not
+  // closed first; they go with the process.
   net::abort_http_transfers();
   net::join_blocking_calls();
-  state_->game.disconnect();
-  state_->follow.disconnect();
+  state_->game.stop();
+  state_->follow.stop();
 }
 
 void Application::register_commands(sorn::shell::CommandRouter& router) { register_board_commands(router, state_); }

@@ -66,7 +66,9 @@ std::string_view frame_excerpt(std::string_view text) {
 SocketLink::SocketLink(const SocketTexts& texts, std::shared_ptr<WindowSlot> window)
     : texts_(texts), window_(std::move(window)) {}
 
-SocketLink::~SocketLink() {
+SocketLink::~SocketLink() { stop(); }
+
+void SocketLink::stop() {
   {
     std::lock_guard lock(running_->mutex);
     running_->value = false;

@@ -55,7 +55,7 @@ std::string_view frame_excerpt(std::string_view text);
 class SocketLink {
  public:
   SocketLink(const SocketTexts& texts, std::shared_ptr<WindowSlot> window);
-  // Stops the reader and waits for it.
+  // Stops the reader and waits for it (stop()).
   ~SocketLink();
   SocketLink(const SocketLink&) = delete;
   SocketLink& operator=(const SocketLink&) = delete;
@@ -71,6 +71,10 @@ class SocketLink {
   std::string disconnect();
 
   bool running() const;
+
+  // Clears the running flag and waits for the reader to end. The connection
+  // itself is left as it is: no Close frame is sent.
+  void stop();
 
   // Bounds of the blocking steps; tests shorten them.
   std::chrono::milliseconds connect_limit{std::chrono::seconds(10)};
@@ -95,7 +99,7 @@ class SocketLink {
   std::shared_ptr<WindowSlot> window_;
   std::shared_ptr<Running> running_ = std::make_shared<Running>();
   std::shared_ptr<Slot> slot_ = std::make_shared<Slot>();
-  std::thread reader_;  // touched only by the thread that runs the commands
+  std::thread reader_;  // touched by the commands' thread, and by stop() at the end
 };
 
 }  // namespace sorn_ruvu_lib::net
