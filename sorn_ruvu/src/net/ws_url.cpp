@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+#include <fmt/format.h>
 
 namespace sorn_ruvu_lib::net {
 namespace {
@@ -72,7 +72,7 @@ sorn::Result<ParsedUrl> parse_url(std::string_view input) {
 
   if (!url.special) {
     // Opaque or non-special URL: kept as written; the caller rejects the scheme.
-    url.text = url.scheme + ":" + std::string(rest);
+    url.text = fmt::format("{}:{}", url.scheme, rest);
     return url;
   }
 
@@ -120,7 +120,7 @@ sorn::Result<ParsedUrl> parse_url(std::string_view input) {
   if (fragment != std::string_view::npos) tail = tail.substr(0, fragment);
   std::string target;
   for (char c : tail) target.push_back(c == '\\' ? '/' : c);
-  if (target.empty() || target.front() == '?') target.insert(0, "/");
+  if (target.empty() || target.front() == '?') target.insert(target.begin(), '/');
   // Characters outside the URL code points are percent-encoded.
   std::string encoded;
   for (unsigned char c : target) {
@@ -136,8 +136,8 @@ sorn::Result<ParsedUrl> parse_url(std::string_view input) {
   url.target = std::move(encoded);
 
   url.authority = url.host;
-  if (show_port) url.authority += ":" + std::to_string(url.port);
-  url.text = url.scheme + "://" + url.authority + url.target;
+  if (show_port) url.authority.append(1, ':').append(std::to_string(url.port));
+  url.text = fmt::format("{}://{}{}", url.scheme, url.authority, url.target);
   return url;
 }
 
@@ -181,7 +181,8 @@ sorn::Result<RequestUri> build_request_uri(std::string_view text) {
   }
   auto fragment = tail.find('#');
   if (fragment != std::string_view::npos) tail = tail.substr(0, fragment);
-  uri.target = tail.empty() || tail.front() == '?' ? "/" + std::string(tail) : std::string(tail);
+  uri.target = std::string(tail);
+  if (uri.target.empty() || uri.target.front() == '?') uri.target.insert(uri.target.begin(), '/');
   return uri;
 }
 

@@ -58,6 +58,19 @@ TEST(WsClient, RejectsBadUrlsWithTheStageText) {
   EXPECT_EQ(unresolvable.error().rfind("WS connect error: IO error: ", 0), 0u) << unresolvable.error();
 }
 
+TEST(WsClient, APeerThatNeverAnswersTheHandshakeFailsWithinTheBound) {
+  // The kernel completes the TCP connect; nothing ever answers the upgrade.
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::acceptor silent(ioc, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  std::string port = std::to_string(silent.local_endpoint().port());
+  auto plain = connect_websocket("ws://127.0.0.1:" + port + "/", std::chrono::milliseconds(200));
+  ASSERT_FALSE(plain.ok());
+  EXPECT_EQ(plain.error().rfind("WS connect error: IO error: ", 0), 0u) << plain.error();
+  auto secure = connect_websocket("wss://127.0.0.1:" + port + "/", std::chrono::milliseconds(200));
+  ASSERT_FALSE(secure.ok());
+  EXPECT_EQ(secure.error().rfind("TLS connect error: ", 0), 0u) << secure.error();
+}
+
 TEST(WsClient, ExchangesFramesAndKeepsAPartlyReceivedMessage) {
   LoopbackWsServer server;
   auto connected = connect_websocket(server.url());
