@@ -9,6 +9,8 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <openssl/ssl.h>
 
+#include <algorithm>
+
 namespace sorn_ruvu_lib::net {
 namespace {
 
@@ -21,6 +23,10 @@ bool is_ip_literal(const std::string& host) {
   boost::system::error_code ec;
   asio::ip::make_address(host, ec);
   return !ec;
+}
+
+bool is_visible_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == '\t' || (c >= 0x20 && c < 0x7F); });
 }
 
 // Verified TLS: system roots (SSL_CERT_FILE honoured), TLS 1.2 or later.
@@ -49,6 +55,7 @@ sorn::Result<void> prepare_tls_stream(TlsImpl& impl, const std::string& host) {
   return sorn::success();
 }
 
+// Name resolution, bounded like the other steps. Errors are the system's text.
 sorn::Result<tcp::resolver::results_type> resolve(asio::io_context& ioc, const std::string& host, std::uint16_t port,
                                                  std::chrono::milliseconds limit) {
   tcp::resolver resolver(ioc);
@@ -63,9 +70,9 @@ sorn::Result<tcp::resolver::results_type> resolve(asio::io_context& ioc, const s
   if (!run_until(ioc, done, Clock::now() + limit)) {
     resolver.cancel();
     run_until(ioc, done, Clock::time_point::max());
-    return sorn::fail("IO error: " + std::make_error_code(std::errc::timed_out).message());
+    return sorn::fail(std::make_error_code(std::errc::timed_out).message());
   }
-  if (error) return sorn::fail("IO error: " + error.message());
+  if (error) return sorn::fail(error.message());
   return results;
 }
 
@@ -115,7 +122,7 @@ template <class Impl>
 sorn::Result<Socket> attempt(std::unique_ptr<Impl> impl, const ParsedUrl& url, const std::string& host_header,
                              std::chrono::milliseconds limit, std::optional<std::string>& location) {
   auto endpoints = resolve(impl->ioc, url.host, url.port, limit);
-  if (!endpoints.ok()) return std::move(endpoints).take_error();
+  if (!endpoints.ok()) return sorn::fail("IO error: " + endpoints.error());
   if (connect_tcp(*impl, *endpoints, limit)) return sorn::fail("URL error: Unable to connect to " + url.text);
   impl->tcp().socket().set_option(tcp::no_delay(true));
   if constexpr (std::is_same_v<Impl, TlsImpl>) {
@@ -125,13 +132,11 @@ sorn::Result<Socket> attempt(std::unique_ptr<Impl> impl, const ParsedUrl& url, c
   }
   HandshakeResponse response;
   if (auto ec = ws_handshake(*impl, host_header, url.target, response, limit)) {
-    if (ec == websocket::error::upgrade_declined && response.result_int() >= 300 && response.result_int() < 400) {
-      auto found = response.find(beast::http::field::location);
-      if (found != response.end()) {
-        location = std::string(found->value());
-        return sorn::fail(describe_failure(ec, &response));
-      }
-    }
+    bool redirected = ec == websocket::error::upgrade_declined && response.result_int() >= 300 &&
+                      response.result_int() < 400;
+    if (auto found = response.find(beast::http::field::location);
+        redirected && found != response.end() && is_visible_ascii(found->value()))
+      location = std::string(found->value());
     return sorn::fail(describe_failure(ec, &response));
   }
   return Socket(std::make_unique<WsClientSocket>(std::move(impl)));
@@ -173,7 +178,7 @@ sorn::Result<Socket> connect_secure(std::string_view text, std::chrono::millisec
   auto impl = std::make_unique<TlsImpl>(*context);
 
   auto endpoints = resolve(impl->ioc, uri->host, uri->port, limit);
-  if (!endpoints.ok()) return sorn::fail("TCP connect error: " + endpoints.error().substr(std::string_view("IO error: ").size()));
+  if (!endpoints.ok()) return sorn::fail("TCP connect error: " + endpoints.error());
   if (auto ec = connect_tcp(*impl, *endpoints, limit)) return sorn::fail("TCP connect error: " + ec.message());
   if (auto prepared = prepare_tls_stream(*impl, uri->host); !prepared.ok())
     return sorn::fail("TLS connect error: " + prepared.error());
