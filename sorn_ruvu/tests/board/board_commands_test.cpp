@@ -210,6 +210,7 @@ TEST(FollowSocket, ConnectsToTheRelayOverVerifiedTls) {
   EXPECT_EQ(board.text("follow_ws_connect"), R"({"status":"connected"})");
   EXPECT_EQ(board.text("follow_ws_connect"), R"({"status":"already_connected"})");
   ASSERT_TRUE(relay.wait_sessions(1));
+  EXPECT_EQ(relay.request_targets().at(0), "/ws/quorl");
   EXPECT_EQ(board.text("follow_ws_send", arg("message", R"({"htype":"join"})")), R"({"status":"sent"})");
   ASSERT_TRUE(relay.wait_received(1));
   relay.send_text(R"({"htype":"follow_bet"})");

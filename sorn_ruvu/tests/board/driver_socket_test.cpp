@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -88,6 +90,27 @@ TEST(BoardDriver, GameSocketThroughTheDriver) {
   }
   EXPECT_GT(out.find(event_line("tauri-on-message", R"({"stype":"ws_disconnected"})")), at);
   EXPECT_NE(out.find(R"({"id":3,"ok":"{\"status\":\"sent\"}"})"), std::string::npos);
+}
+
+TEST(BoardDriver, StartsWithTheSavedPortInTheGameSocketUrl) {
+  std::string dir = testing_::make_temp_dir("sorn-ruvu-board-");
+  std::filesystem::create_directories(dir + "/com.sorn-ruvu.app");
+  std::ofstream(dir + "/com.sorn-ruvu.app/settings.json")
+      << R"({"ws_port":9100,"show_top_rooms":false,"show_bottom_rooms":true,"show_tie_pair_rooms":true,)"
+         R"("show_pattern_pick_rooms":true,"enable_pick_alarm":true})";
+  testing_::ProcessOptions options;
+  options.argv = {SORN_BINARY_DIR "/tools/sorn_ruvu-driver/sorn_ruvu-driver"};
+  options.cwd = dir;
+  options.env = {{"XDG_DATA_HOME", dir}, {"LOG_CONSOLE", "0"}};
+  auto run = testing_::run_to_end(options, command(1, "ws_get_url") + command(2, "get_settings"),
+                                  std::chrono::seconds(60));
+  ASSERT_TRUE(run.ok()) << run.error();
+  EXPECT_EQ(run->exit_code, 0) << run->err;
+  EXPECT_EQ(run->out,
+            "{\"id\":1,\"ok\":\"ws://localhost:9100\"}\n"
+            R"({"id":2,"ok":"{\"ws_port\":9100,\"show_top_rooms\":false,\"show_bottom_rooms\":true,)"
+            R"(\"show_tie_pair_rooms\":true,\"show_pattern_pick_rooms\":true,\"enable_pick_alarm\":true}"})"
+            "\n");
 }
 
 }  // namespace

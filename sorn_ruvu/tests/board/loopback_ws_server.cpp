@@ -42,6 +42,7 @@ struct LoopbackWsServer::State {
   std::condition_variable changed;
   std::vector<std::string> received;
   std::vector<std::string> hosts;
+  std::vector<std::string> targets;
   std::size_t requests = 0;
   std::size_t sessions = 0;
   bool client_closed = false;
@@ -100,6 +101,7 @@ asio::awaitable<void> serve(std::shared_ptr<LoopbackWsServer::State> state, Stre
   bool redirect = false;
   state->note([&] {
     state->hosts.emplace_back(request[http::field::host]);
+    state->targets.emplace_back(request.target());
     redirect = state->options.redirects > 0;
     if (redirect) --state->options.redirects;
     ++state->requests;
@@ -246,6 +248,11 @@ std::size_t LoopbackWsServer::handshake_requests() const {
 std::vector<std::string> LoopbackWsServer::request_hosts() const {
   std::lock_guard lock(state_->mutex);
   return state_->hosts;
+}
+
+std::vector<std::string> LoopbackWsServer::request_targets() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->targets;
 }
 
 void LoopbackWsServer::send_text(const std::string& text) {

@@ -36,7 +36,8 @@ class LoopbackWsServer {
   std::vector<std::string> received() const;
   std::size_t sessions() const;
   std::size_t handshake_requests() const;  // every HTTP upgrade request, redirected ones included
-  std::vector<std::string> request_hosts() const;  // Host header of each request
+  std::vector<std::string> request_hosts() const;    // Host header of each request
+  std::vector<std::string> request_targets() const;  // request target ("/ws/quorl") of each request
 
   // Frames to the newest client; each returns when written.
   void send_text(const std::string& text);
