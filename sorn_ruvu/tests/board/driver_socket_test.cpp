@@ -2,6 +2,7 @@
 // loopback signal server, commands on standard input, events on standard
 // output.
 #include "board/loopback_ws_server.hpp"
+#include "board/scoped_env.hpp"
 #include "common/shell/testing/child_process.hpp"
 
 #include <boost/json/parse.hpp>
@@ -40,7 +41,8 @@ std::string event_line(const std::string& event, const std::string& text) {
 
 TEST(BoardDriver, GameSocketThroughTheDriver) {
   board_test::LoopbackWsServer server;
-  std::string dir = testing_::make_temp_dir("sorn-ruvu-board-");
+  board_test::TempDir temp;
+  std::string dir = temp.path().string();
   std::string input = dir + "/input";
   ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
 
@@ -93,7 +95,8 @@ TEST(BoardDriver, GameSocketThroughTheDriver) {
 }
 
 TEST(BoardDriver, StartsWithTheSavedPortInTheGameSocketUrl) {
-  std::string dir = testing_::make_temp_dir("sorn-ruvu-board-");
+  board_test::TempDir temp;
+  std::string dir = temp.path().string();
   std::filesystem::create_directories(dir + "/com.sorn-ruvu.app");
   std::ofstream(dir + "/com.sorn-ruvu.app/settings.json")
       << R"({"ws_port":9100,"show_top_rooms":false,"show_bottom_rooms":true,"show_tie_pair_rooms":true,)"

@@ -31,7 +31,7 @@ struct LoopbackHttpServer::State {
 namespace {
 
 template <class Stream>
-asio::awaitable<void> serve(std::shared_ptr<LoopbackHttpServer::State> state, Stream stream) {
+asio::awaitable<void> serve(LoopbackHttpServer::State* state, Stream stream) {
   beast::flat_buffer buffer;
   for (;;) {
     http::request<http::string_body> request;
@@ -67,7 +67,7 @@ asio::awaitable<void> serve(std::shared_ptr<LoopbackHttpServer::State> state, St
   }
 }
 
-asio::awaitable<void> accept_loop(std::shared_ptr<LoopbackHttpServer::State> state) {
+asio::awaitable<void> accept_loop(LoopbackHttpServer::State* state) {
   for (;;) {
     tcp::socket socket = co_await state->acceptor.async_accept(asio::use_awaitable);
     if (state->tls) {
@@ -88,7 +88,7 @@ asio::awaitable<void> accept_loop(std::shared_ptr<LoopbackHttpServer::State> sta
 
 }  // namespace
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler, const TestCertificate* tls) : state_(std::make_shared<State>()) {
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, const TestCertificate* tls) : state_(std::make_unique<State>()) {
   state_->handler = std::move(handler);
   if (tls != nullptr) {
     state_->tls.emplace(asio::ssl::context::tls_server);
@@ -99,8 +99,8 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler, const TestCertificate* t
   state_->acceptor.open(endpoint.protocol());
   state_->acceptor.bind(endpoint);
   state_->acceptor.listen();
-  asio::co_spawn(state_->ioc, accept_loop(state_), asio::detached);
-  state_->thread = std::thread([state = state_] { state->ioc.run(); });
+  asio::co_spawn(state_->ioc, accept_loop(state_.get()), asio::detached);
+  state_->thread = std::thread([state = state_.get()] { state->ioc.run(); });
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {

@@ -41,7 +41,9 @@ class LoopbackHttpServer {
   struct State;
 
  private:
-  std::shared_ptr<State> state_;
+  // Coroutines on the server's thread hold a plain pointer: the state ends
+  // with the server, after that thread, and the frames with its io_context.
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace board_test

@@ -94,7 +94,7 @@ struct Session : SessionBase, std::enable_shared_from_this<Session<Stream>> {
 };
 
 template <class Stream>
-asio::awaitable<void> serve(std::shared_ptr<LoopbackWsServer::State> state, Stream stream) {
+asio::awaitable<void> serve(LoopbackWsServer::State* state, Stream stream) {
   beast::flat_buffer buffer;
   http::request<http::string_body> request;
   co_await http::async_read(stream, buffer, request, asio::use_awaitable);
@@ -138,7 +138,7 @@ asio::awaitable<void> serve(std::shared_ptr<LoopbackWsServer::State> state, Stre
   }
 }
 
-asio::awaitable<void> accept_loop(std::shared_ptr<LoopbackWsServer::State> state) {
+asio::awaitable<void> accept_loop(LoopbackWsServer::State* state) {
   for (;;) {
     tcp::socket socket = co_await state->acceptor.async_accept(asio::use_awaitable);
     if (state->tls) {
@@ -182,7 +182,7 @@ void run_on(LoopbackWsServer::State& state, std::function<asio::awaitable<void>(
 
 LoopbackWsServer::LoopbackWsServer() : LoopbackWsServer(Options{}) {}
 
-LoopbackWsServer::LoopbackWsServer(Options options) : state_(std::make_shared<State>()) {
+LoopbackWsServer::LoopbackWsServer(Options options) : state_(std::make_unique<State>()) {
   state_->options = std::move(options);
   if (state_->options.tls != nullptr) {
     state_->tls.emplace(asio::ssl::context::tls_server);
@@ -194,8 +194,8 @@ LoopbackWsServer::LoopbackWsServer(Options options) : state_(std::make_shared<St
   state_->acceptor.set_option(tcp::acceptor::reuse_address(true));
   state_->acceptor.bind(endpoint);
   state_->acceptor.listen();
-  asio::co_spawn(state_->ioc, accept_loop(state_), asio::detached);
-  state_->thread = std::thread([state = state_] { state->ioc.run(); });
+  asio::co_spawn(state_->ioc, accept_loop(state_.get()), asio::detached);
+  state_->thread = std::thread([state = state_.get()] { state->ioc.run(); });
 }
 
 LoopbackWsServer::~LoopbackWsServer() {
