@@ -23,9 +23,9 @@ const CdpResponse& reply_of(const CdpResult<CdpResponse>& result) {
   return *result;
 }
 
-std::string event_frame(std::string_view method) {
-  return std::string(R"({"method":")") + std::string(method) + R"(","params":{"n":1}})";
-}
+using Fake = sorn_test::FakeDevTools;
+
+std::string event_frame(std::string_view method) { return Fake::event_frame(method, json::object{{"n", 1}}); }
 
 using Connection = DevToolsTest;
 
@@ -61,14 +61,14 @@ TEST_F(Connection, RepliesReachTheirOwnCallersInAnyOrder) {
   CdpConnection connection = connect();
   auto first = start(connection.send_command("First", std::nullopt, std::nullopt));
   auto second = start(connection.send_command("Second", std::nullopt, std::nullopt));
-  ASSERT_TRUE(fake.wait_for_frames(2, kWait));
-  std::uint64_t first_id = 0, second_id = 0;
-  for (const auto& request : fake.requests())
-    (request.at("method") == "First" ? first_id : second_id) = sorn_test::FakeDevTools::id_of(request);
+  const auto first_request = fake.wait_for_request("First", kWait);
+  const auto second_request = fake.wait_for_request("Second", kWait);
+  ASSERT_TRUE(first_request && second_request);
+  const std::uint64_t first_id = Fake::id_of(*first_request), second_id = Fake::id_of(*second_request);
 
-  fake.send_text(sorn_test::FakeDevTools::result_frame(999, json::object{}));  // never sent: dropped
-  fake.send_text(sorn_test::FakeDevTools::result_frame(second_id, json::object{{"who", "second"}}));
-  fake.send_text(sorn_test::FakeDevTools::error_frame(first_id, -32601, "'First' wasn't found"));
+  fake.send_text(Fake::result_frame(999, json::object{}));  // never sent: dropped
+  fake.send_text(Fake::result_frame(second_id, json::object{{"who", "second"}}));
+  fake.send_text(Fake::error_frame(first_id, -32601, "'First' wasn't found"));
 
   auto second_reply = get(second);
   EXPECT_EQ(reply_of(second_reply).id, second_id);
@@ -92,7 +92,7 @@ TEST_F(Connection, TimesOutAndDiscardsTheLateReply) {
   ASSERT_FALSE(timed_out.ok());
   EXPECT_EQ(timed_out.error().display(), "Request timeout");
 
-  fake.send_text(sorn_test::FakeDevTools::result_frame(1, json::object{}));
+  fake.send_text(Fake::result_frame(1, json::object{}));
   auto next = run(connection.send_command("Page.enable", std::nullopt, std::nullopt));
   EXPECT_EQ(reply_of(next).id, 2u);
   EXPECT_TRUE(logs.messages(kConnection).empty());
@@ -134,7 +134,7 @@ TEST_F(Connection, FullEventQueueDropsWithOneWarningAndStillDeliversReplies) {
   auto middle = start(connection.send_command("Middle", std::nullopt, std::nullopt));
   ASSERT_TRUE(fake.wait_for_frames(1, kWait));
   for (std::size_t i = 0; i < kEventQueueCapacity / 2; ++i) fake.send_text(event_frame("Network.dataReceived"));
-  fake.send_text(sorn_test::FakeDevTools::result_frame(1, json::object{{"in", "between"}}));
+  fake.send_text(Fake::result_frame(1, json::object{{"in", "between"}}));
   for (std::size_t i = kEventQueueCapacity / 2; i < kEventQueueCapacity; ++i)
     fake.send_text(event_frame("Network.dataReceived"));
   fake.send_text(event_frame("Overflow.text"));
