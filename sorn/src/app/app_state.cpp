@@ -1,0 +1,29 @@
+#include "sorn/src/app/app_state.hpp"
+
+namespace sorn_lib::app {
+
+std::shared_ptr<AppState> app_state_new(sorn::async::Executor ex) {
+  using sorn::async::RwLock;
+  auto state = std::make_shared<AppState>();
+
+  state->ws_handler = std::make_shared<analyzer::websocket::WsHandler>(ex);
+
+  analyzer::strategy::StrategyManager manager;
+  state->cdp_manager = std::make_shared<RwLock<std::optional<cdp::CdpManager>>>(ex);
+  state->user_profile = std::make_shared<RwLock<std::optional<analyzer::strategy::UserProfile>>>(ex);
+  manager.set_ws_result_store(state->ws_handler->result_store());
+  manager.set_ws_instance_manager(state->ws_handler->instance_manager());
+  manager.set_cdp_manager(state->cdp_manager);
+  manager.set_user_info(state->user_profile);
+  state->strategy_manager = std::make_shared<RwLock<analyzer::strategy::StrategyManager>>(ex, std::move(manager));
+
+  state->target_manager = std::make_shared<cdp_target::TargetManager>();
+  state->shutdown_tx = std::make_shared<RwLock<std::optional<sorn::async::WatchSender<bool>>>>(ex);
+  state->chrome_process = std::make_shared<RwLock<std::optional<chrome::ChromeProcess>>>(ex);
+  state->cdp_port = std::make_shared<RwLock<std::optional<std::uint16_t>>>(ex);
+  state->option_storage = std::make_shared<RwLock<std::optional<std::shared_ptr<storage::OptionStorage>>>>(ex);
+  state->automation = std::make_shared<automation::AutomationScheduler>();
+  return state;
+}
+
+}  // namespace sorn_lib::app
