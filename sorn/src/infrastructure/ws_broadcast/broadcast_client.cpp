@@ -1,0 +1,238 @@
+#include "sorn/src/infrastructure/ws_broadcast/broadcast_client.hpp"
+
+#include "common/json/writer.hpp"
+#include "common/log/log.hpp"
+#include "sorn/src/infrastructure/ws_broadcast/origin_policy.hpp"
+#include "sorn/src/infrastructure/ws_broadcast/signal_messages.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace sorn_lib::infrastructure::ws_broadcast {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using namespace asio::experimental::awaitable_operators;
+using WebSocket = websocket::stream<beast::tcp_stream>;
+
+constexpr auto kHandshakeTimeout = std::chrono::seconds(10);
+constexpr std::size_t kMaxRequestHeader = 16 * 1024;
+constexpr std::size_t kMaxClientMessage = 1024 * 1024;
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+// One client's state, shared by the reading and the writing half. Both run
+// on the connection's strand, so at most one read and one write are ever
+// outstanding and no lock is needed.
+struct Connection {
+  Connection(asio::ip::tcp::socket socket, std::string peer_address, ConnectionContext shared)
+      : ws(std::move(socket)),
+        ended(ws.get_executor(), std::chrono::steady_clock::time_point::max()),
+        peer(std::move(peer_address)),
+        context(std::move(shared)) {}
+
+  // Wakes the other half's waits, now and later.
+  void end() { ended.expires_at(std::chrono::steady_clock::time_point::min()); }
+  bool has_ended() const { return ended.expiry() == std::chrono::steady_clock::time_point::min(); }
+
+  WebSocket ws;
+  asio::steady_timer ended;
+  bool closing = false;  // the server sent its close frame
+  std::string peer;
+  ConnectionContext context;
+};
+
+std::string_view view(beast::string_view text) { return {text.data(), text.size()}; }
+
+// Reads the upgrade request itself, so the Origin can be checked before
+// anything is accepted. A failure is returned as its text.
+asio::awaitable<std::optional<std::string>> accept_handshake(WebSocket& ws) {
+  auto& stream = ws.next_layer();
+  beast::flat_buffer buffer;
+  http::request_parser<http::empty_body> parser;
+  parser.header_limit(kMaxRequestHeader);
+  stream.expires_after(kHandshakeTimeout);
+  auto [read_ec, read_bytes] = co_await http::async_read(stream, buffer, parser, use_tuple);
+  if (read_ec) co_return read_ec.message();
+  auto request = parser.release();
+
+  if (const auto origin = request.find(http::field::origin);
+      origin != request.end() && !is_allowed_origin(view(origin->value()))) {
+    http::response<http::string_body> refusal{http::status::forbidden, request.version()};
+    refusal.set(http::field::connection, "close");
+    refusal.prepare_payload();
+    co_await http::async_write(stream, refusal, use_tuple);
+    co_return "origin not allowed: " + std::string(view(origin->value()));
+  }
+
+  stream.expires_never();
+  ws.set_option(websocket::stream_base::timeout{kHandshakeTimeout, websocket::stream_base::none(),
+                                                false});
+  ws.read_message_max(kMaxClientMessage);
+  // One message, one frame: clients may expect exactly that.
+  ws.auto_fragment(false);
+  ws.text(true);
+  auto [accept_ec] = co_await ws.async_accept(request, use_tuple);
+  if (accept_ec) co_return accept_ec.message();
+  co_return std::nullopt;
+}
+
+asio::awaitable<boost::system::error_code> send_text(WebSocket& ws, const std::string& text) {
+  auto [ec, written] = co_await ws.async_write(asio::buffer(text), use_tuple);
+  co_return ec;
+}
+
+// Table list, balance, strategy info, then every table's shoe; each slot is
+// copied out before its send. False when a send failed.
+asio::awaitable<bool> send_greeting(Connection& c) {
+  const KeptMessages& kept = *c.context.kept;
+  if (const auto text = kept.table_list.get()) {
+    if (const auto ec = co_await send_text(c.ws, *text)) {
+      SORN_LOG_WARN(kLogTarget, "[WsBroadcast] Failed to send table_list to {}: {}", c.peer,
+                    ec.message());
+      co_return false;
+    }
+  }
+  if (const auto text = kept.balance.get()) {
+    if (const auto ec = co_await send_text(c.ws, *text)) {
+      SORN_LOG_WARN(kLogTarget, "[WsBroadcast] Failed to send balance to {}: {}", c.peer,
+                    ec.message());
+      co_return false;
+    }
+  }
+  if (const auto text = kept.strategy_info.get()) {
+    if (const auto ec = co_await send_text(c.ws, *text)) {
+      SORN_LOG_WARN(kLogTarget, "[WsBroadcast] Failed to send strategy_info to {}: {}", c.peer,
+                    ec.message());
+      co_return false;
+    }
+    SORN_LOG_INFO(kLogTarget, "[WsBroadcast] strategy_info sent to {}", c.peer);
+  } else {
+    SORN_LOG_WARN(kLogTarget, "[WsBroadcast] strategy_info is empty (not set yet) for {}", c.peer);
+  }
+  for (const auto& text : kept.snapshots.copy()) {
+    if (const auto ec = co_await send_text(c.ws, *text)) {
+      SORN_LOG_WARN(kLogTarget, "[WsBroadcast] Failed to send snapshot to {}: {}", c.peer,
+                    ec.message());
+      co_return false;
+    }
+  }
+  co_return true;
+}
+
+asio::awaitable<void> serve_request(Connection& c, std::string_view text) {
+  auto message = read_client_message(text);
+  if (!message) co_return;
+  switch (message->kind) {
+    case ClientMessage::Kind::msg:
+      c.context.signals->send(make_signal_text(sorn::json::to_text(message->data)));
+      SORN_LOG_DEBUG(kLogTarget, "[WsBroadcast] Client {} msg broadcast", c.peer);
+      break;
+    case ClientMessage::Kind::bet: {
+      // Waits for room in the queue, but not past the end of the connection.
+      const auto outcome =
+          co_await (c.context.bets.send(std::move(message->data)) || c.ended.async_wait(use_tuple));
+      if (outcome.index() == 0)
+        SORN_LOG_INFO(kLogTarget, "[WsBroadcast] Client {} bet request forwarded", c.peer);
+      break;
+    }
+  }
+}
+
+// The reading half: client requests until the client closes or reading fails.
+// Pings are answered by the stream itself, with the same payload.
+asio::awaitable<void> read_requests(Connection& c) {
+  beast::flat_buffer buffer;
+  while (!c.has_ended()) {
+    auto [ec, size] = co_await c.ws.async_read(buffer, use_tuple);
+    if (ec) {
+      if (c.has_ended() || c.closing) break;
+      if (ec == websocket::error::closed || ec == asio::error::eof)
+        SORN_LOG_INFO(kLogTarget, "[WsBroadcast] Client {} disconnected", c.peer);
+      else
+        SORN_LOG_DEBUG(kLogTarget, "[WsBroadcast] Read error from {}: {}", c.peer, ec.message());
+      break;
+    }
+    if (c.ws.got_text()) co_await serve_request(c, beast::buffers_to_string(buffer.data()));
+    buffer.consume(buffer.size());
+  }
+  c.end();
+}
+
+// A close frame without code or reason, written from this (the writing) side.
+asio::awaitable<void> close_from_server(Connection& c) {
+  c.closing = true;
+  co_await c.ws.async_close(websocket::close_reason{}, use_tuple);
+}
+
+// The writing half: every signal text in order, until stop, a failed send or
+// the end of the reading half.
+asio::awaitable<void> write_signals(Connection& c, SignalQueue::Receiver& signals) {
+  auto& stop = c.context.stop;
+  for (;;) {
+    auto next = co_await (signals.recv() || stop.changed() || c.ended.async_wait(use_tuple));
+    if (next.index() == 2) break;
+    if (next.index() == 1) {
+      // A stop signal whose sender is gone counts as a stop.
+      if (std::get<1>(next) && !stop.get()) continue;
+      co_await close_from_server(c);
+      break;
+    }
+    const auto& received = std::get<0>(next);
+    if (received.kind == sorn::async::RecvResult<SignalText>::lagged) {
+      SORN_LOG_WARN(kLogTarget, "[WsBroadcast] Client {} lagged, skipped {} messages", c.peer,
+                    received.skipped);
+      continue;
+    }
+    if (received.kind == sorn::async::RecvResult<SignalText>::closed) {
+      co_await close_from_server(c);
+      break;
+    }
+    if (const auto ec = co_await send_text(c.ws, *received.value)) {
+      if (!c.has_ended())
+        SORN_LOG_DEBUG(kLogTarget, "[WsBroadcast] Send to {} failed: {}", c.peer, ec.message());
+      c.end();
+      // Ends the read still outstanding on the broken stream.
+      boost::system::error_code ignored;
+      beast::get_lowest_layer(c.ws).socket().close(ignored);
+      break;
+    }
+  }
+  c.end();
+}
+
+}  // namespace
+
+asio::awaitable<void> handle_broadcast_client(asio::ip::tcp::socket socket, std::string peer,
+                                              SignalQueue::Receiver signals,
+                                              ConnectionContext context) {
+  Connection c(std::move(socket), std::move(peer), std::move(context));
+  if (auto failure = co_await accept_handshake(c.ws)) {
+    SORN_LOG_ERROR(kLogTarget, "[WsBroadcast] WebSocket handshake failed for {}: {}", c.peer,
+                   *failure);
+    co_return;
+  }
+  if (!co_await send_greeting(c)) co_return;
+  co_await (read_requests(c) && write_signals(c, signals));
+  SORN_LOG_INFO(kLogTarget, "[WsBroadcast] Handler for {} terminated", c.peer);
+}
+
+}  // namespace sorn_lib::infrastructure::ws_broadcast

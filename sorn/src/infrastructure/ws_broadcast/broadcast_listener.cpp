@@ -1,0 +1,59 @@
+#include "sorn/src/infrastructure/ws_broadcast/broadcast_listener.hpp"
+
+#include "common/log/log.hpp"
+#include "sorn/src/infrastructure/ws_broadcast/broadcast_client.hpp"
+#include "sorn/src/infrastructure/ws_broadcast/spawn_detached.hpp"
+
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+
+#include <string>
+
+namespace sorn_lib::infrastructure::ws_broadcast {
+
+namespace asio = boost::asio;
+
+namespace {
+
+std::string address_text(const asio::ip::tcp::socket& socket) {
+  boost::system::error_code ec;
+  const auto peer = socket.remote_endpoint(ec);
+  if (ec) return "unknown";
+  return peer.address().to_string() + ":" + std::to_string(peer.port());
+}
+
+}  // namespace
+
+asio::awaitable<void> run_broadcast_listener(std::uint16_t port,
+                                             std::shared_ptr<ListeningSocket> socket,
+                                             ConnectionContext context) {
+  const auto executor = co_await asio::this_coro::executor;
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+
+  if (const auto ec = socket->open(port)) {
+    // Stopped before the bind: nothing was listening.
+    if (ec == asio::error::operation_aborted) co_return;
+    SORN_LOG_ERROR(kLogTarget, "[WsBroadcast] Failed to bind on {}: {}", address, ec.message());
+    co_return;
+  }
+  SORN_LOG_INFO(kLogTarget, "[WsBroadcast] Server listening on {}", address);
+
+  for (;;) {
+    auto [ec, client] = co_await socket->accept(asio::make_strand(executor));
+    if (socket->is_closed()) break;
+    if (ec) {
+      SORN_LOG_ERROR(kLogTarget, "[WsBroadcast] Accept failed: {}", ec.message());
+      continue;
+    }
+    std::string peer = address_text(client);
+    SORN_LOG_INFO(kLogTarget, "[WsBroadcast] Client connected: {}", peer);
+    // Subscribed before the handshake: what is broadcast meanwhile waits.
+    auto signals = context.signals->subscribe();
+    auto client_executor = client.get_executor();
+    spawn_detached(client_executor, handle_broadcast_client(std::move(client), std::move(peer),
+                                                            std::move(signals), context));
+  }
+  SORN_LOG_INFO(kLogTarget, "[WsBroadcast] Server shutting down");
+}
+
+}  // namespace sorn_lib::infrastructure::ws_broadcast

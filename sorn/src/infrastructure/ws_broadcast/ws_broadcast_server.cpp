@@ -1,0 +1,119 @@
+#include "sorn/src/infrastructure/ws_broadcast/ws_broadcast_server.hpp"
+
+#include "common/async/watch.hpp"
+#include "common/log/log.hpp"
+#include "sorn/src/infrastructure/ws_broadcast/broadcast_listener.hpp"
+#include "sorn/src/infrastructure/ws_broadcast/kept_messages.hpp"
+#include "sorn/src/infrastructure/ws_broadcast/listening_socket.hpp"
+#include "sorn/src/infrastructure/ws_broadcast/signal_queue.hpp"
+#include "sorn/src/infrastructure/ws_broadcast/spawn_detached.hpp"
+
+namespace sorn_lib::infrastructure::ws_broadcast {
+
+namespace asio = boost::asio;
+
+namespace {
+
+// What start() leaves for stop(): the stop signal every task of this start
+// watches, and the listening socket to close.
+struct Run {
+  sorn::async::WatchSender<bool> stop;
+  std::shared_ptr<ListeningSocket> socket;
+};
+
+}  // namespace
+
+struct WsBroadcastServer::State {
+  State(asio::any_io_executor ex, BetRequestQueue bet_queue)
+      : executor(ex),
+        signals(std::make_shared<SignalQueue>(ex, kSignalQueueCapacity)),
+        kept(std::make_shared<KeptMessages>()),
+        bets(std::move(bet_queue.sender)),
+        bet_receiver(std::move(bet_queue.receiver)) {}
+
+  asio::any_io_executor executor;
+  std::shared_ptr<SignalQueue> signals;
+  std::shared_ptr<KeptMessages> kept;
+  BetRequestSender bets;
+
+  std::mutex run_mutex;
+  std::optional<Run> run;
+
+  std::mutex bet_receiver_mutex;
+  std::optional<BetRequestReceiver> bet_receiver;
+
+  std::atomic<bool> running{false};
+};
+
+std::shared_ptr<WsBroadcastServer> WsBroadcastServer::create(asio::any_io_executor executor) {
+  return std::shared_ptr<WsBroadcastServer>(new WsBroadcastServer(std::move(executor)));
+}
+
+WsBroadcastServer::WsBroadcastServer(asio::any_io_executor executor)
+    : state_(std::make_unique<State>(executor, make_bet_request_queue(executor))) {}
+
+WsBroadcastServer::~WsBroadcastServer() { stop(); }
+
+void WsBroadcastServer::start(std::uint16_t port) {
+  if (state_->running.load()) stop();
+
+  auto stop_signal = sorn::async::make_watch<bool>(state_->executor, false);
+  auto socket = std::make_shared<ListeningSocket>(state_->executor);
+  ConnectionContext context{state_->signals, state_->bets, state_->kept,
+                            std::move(stop_signal.receiver)};
+  std::optional<Run> replaced;
+  {
+    std::lock_guard lock(state_->run_mutex);
+    replaced = std::exchange(state_->run, Run{std::move(stop_signal.sender), socket});
+  }
+  // A start that raced another one: the run it replaced still gets stopped.
+  if (replaced) {
+    replaced->stop.send(true);
+    replaced->socket->close();
+  }
+  state_->running.store(true);
+  spawn_detached(state_->executor, run_broadcast_listener(port, std::move(socket), std::move(context)));
+}
+
+void WsBroadcastServer::stop() {
+  std::optional<Run> run;
+  {
+    std::lock_guard lock(state_->run_mutex);
+    run.swap(state_->run);
+  }
+  if (run) {
+    run->stop.send(true);
+    SORN_LOG_INFO(kLogTarget, "[WsBroadcast] Shutdown signal sent");
+    run->socket->close();
+  }
+  state_->running.store(false);
+}
+
+bool WsBroadcastServer::is_running() const { return state_->running.load(); }
+
+void WsBroadcastServer::broadcast(std::string text) {
+  state_->signals->send(make_signal_text(std::move(text)));
+}
+
+void WsBroadcastServer::set_table_list(std::string text) {
+  state_->kept->table_list.set(make_signal_text(std::move(text)));
+}
+
+void WsBroadcastServer::set_balance(std::string text) {
+  state_->kept->balance.set(make_signal_text(std::move(text)));
+}
+
+void WsBroadcastServer::set_strategy_info(std::string text) {
+  state_->kept->strategy_info.set(make_signal_text(std::move(text)));
+}
+
+void WsBroadcastServer::set_snapshot(std::string table_id, std::string text) {
+  state_->kept->snapshots.set(std::move(table_id), make_signal_text(std::move(text)));
+}
+
+std::optional<BetRequestReceiver> WsBroadcastServer::take_bet_receiver() {
+  std::lock_guard lock(state_->bet_receiver_mutex);
+  return std::exchange(state_->bet_receiver, std::nullopt);
+}
+
+}  // namespace sorn_lib::infrastructure::ws_broadcast
