@@ -10,7 +10,9 @@ endfunction()
 
 # sorn_add_program_tests(PREFIX LIBS...): every folder under tests/ (but
 # fixtures/) is one test binary PREFIX_<folder>_tests; tests/fixtures/*.cpp
-# form a helper library linked into each.
+# form a helper library linked into each. CTest properties for all tests of
+# one binary come from the variable <binary>_PROPERTIES, set before the call
+# (e.g. set(sorn_cdp_tests_PROPERTIES RESOURCE_LOCK chrome_ports)).
 function(sorn_add_program_tests prefix)
   set(libs ${ARGN})
   file(GLOB fixture_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/*.cpp)
@@ -29,7 +31,8 @@ function(sorn_add_program_tests prefix)
     if(IS_DIRECTORY ${child} AND NOT module STREQUAL "fixtures")
       file(GLOB_RECURSE module_sources CONFIGURE_DEPENDS ${child}/*.cpp)
       if(module_sources)
-        sorn_add_test_suite(${prefix}_${module}_tests SOURCES ${module_sources} LIBS ${libs})
+        sorn_add_test_suite(${prefix}_${module}_tests SOURCES ${module_sources} LIBS ${libs}
+          PROPERTIES ${${prefix}_${module}_tests_PROPERTIES})
         target_include_directories(${prefix}_${module}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
         target_compile_definitions(${prefix}_${module}_tests PRIVATE
           SORN_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"

@@ -1,0 +1,309 @@
+#include "sorn/src/cdp/connection.hpp"
+
+#include "common/async/oneshot.hpp"
+#include "common/log/log.hpp"
+#include "sorn/src/cdp/devtools_dial.hpp"
+#include "sorn/src/cdp/version_info.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+#include <variant>
+
+namespace sorn_lib::cdp {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using namespace asio::experimental::awaitable_operators;
+
+namespace {
+
+constexpr const char* kTarget = "sorn_lib::cdp::connection";
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+
+using Reply = CdpResult<CdpResponse>;
+using ReplySlot = sorn::async::OneShotSender<Reply>;
+
+struct SendCommand {
+  CdpRequest request;
+  ReplySlot reply;
+};
+struct ShutdownCommand {};
+using ConnectionCommand = std::variant<SendCommand, ShutdownCommand>;
+using CommandQueue = sorn::async::Channel<ConnectionCommand>;
+using EventQueue = sorn::async::Channel<CdpMessage>;
+
+// What the writer loop and the receiving task share. Both run on the
+// socket's strand; the pending map has its own lock all the same, held only
+// for one insertion, removal or the final move-out.
+struct Session {
+  explicit Session(std::unique_ptr<DevToolsSocket> s, std::shared_ptr<EventQueue> e)
+      : socket(std::move(s)), events(std::move(e)), recv_end(socket->get_executor()) {
+    recv_end.expires_at(asio::steady_timer::time_point::max());
+  }
+
+  std::unique_ptr<DevToolsSocket> socket;
+  std::shared_ptr<EventQueue> events;  // the only sending end
+
+  std::mutex pending_mutex;
+  std::unordered_map<std::uint64_t, ReplySlot> pending;
+
+  // The receiving task cancels the timer when it ends; the flag covers an
+  // end that came while the writer loop was not waiting on the timer.
+  asio::steady_timer recv_end;
+  bool recv_ended = false;
+  // Set by the writer loop when it stops the receiving task, which then ends
+  // without further log lines.
+  bool stopping = false;
+
+  std::optional<ReplySlot> take_pending(std::uint64_t id) {
+    std::lock_guard lock(pending_mutex);
+    auto it = pending.find(id);
+    if (it == pending.end()) return std::nullopt;
+    ReplySlot slot = std::move(it->second);
+    pending.erase(it);
+    return slot;
+  }
+};
+
+void deliver_reply(Session& s, CdpResponse response) {
+  std::lock_guard lock(s.pending_mutex);
+  auto it = s.pending.find(response.id);
+  if (it == s.pending.end()) return;  // unknown or already answered: dropped
+  it->second.send(Reply(std::move(response)));
+  s.pending.erase(it);
+}
+
+// Returns false when the receiving task must end (event queue closed).
+bool route_frame(Session& s, std::string_view text, bool text_frame) {
+  auto message = parse_cdp_message(text);
+  if (!message) return true;  // malformed frames are dropped silently
+  if (auto* response = std::get_if<CdpResponse>(&*message)) {
+    deliver_reply(s, std::move(*response));
+    return true;
+  }
+  std::string method = std::get<CdpEvent>(*message).method;  // kept for the warn line
+  switch (s.events->try_send(std::move(*message))) {
+    case EventQueue::TrySend::sent: return true;
+    case EventQueue::TrySend::full:
+      if (text_frame) SORN_LOG_WARN(kTarget, "[Connection] Event channel full, dropping: {}", method);
+      return true;
+    case EventQueue::TrySend::closed: return !text_frame;
+  }
+  return true;
+}
+
+asio::awaitable<void> recv_task(std::shared_ptr<Session> s) {
+  beast::flat_buffer buffer;
+  for (;;) {
+    buffer.clear();
+    auto [ec, n] = co_await s->socket->async_read(buffer, kTuple);
+    if (s->stopping) break;
+    if (ec == websocket::error::closed) {
+      SORN_LOG_DEBUG(kTarget, "[Connection] WebSocket close frame received");
+      break;
+    }
+    if (ec == asio::error::eof) break;  // the stream ended
+    if (ec) {
+      SORN_LOG_DEBUG(kTarget, "[Connection] WebSocket error (browser may have closed): {}", ec.message());
+      break;
+    }
+    const auto data = buffer.cdata();
+    const std::string_view text(static_cast<const char*>(data.data()), data.size());
+    // Binary frames take the same road; the strict reader rejects text that
+    // is not UTF-8.
+    if (!route_frame(*s, text, s->socket->got_text())) break;
+  }
+  if (!s->stopping) SORN_LOG_DEBUG(kTarget, "[Connection] recv_task ending");
+  s->events->close();
+  s->recv_ended = true;
+  s->recv_end.cancel();
+}
+
+asio::awaitable<void> write_request(Session& s, SendCommand command) {
+  const std::uint64_t id = command.request.id;
+  const std::string text = serialize_cdp_request(command.request);
+  {
+    // Registered before the frame goes out, so the reply always finds it.
+    std::lock_guard lock(s.pending_mutex);
+    s.pending.insert_or_assign(id, std::move(command.reply));
+  }
+  auto [ec, n] = co_await s.socket->async_write(asio::buffer(text), kTuple);
+  if (!ec) co_return;
+  if (auto slot = s.take_pending(id)) slot->send(Reply(CdpClientError::send(ec.message())));
+}
+
+asio::awaitable<void> close_socket(Session& s) {
+  SORN_LOG_DEBUG(kTarget, "[Connection] Shutdown command received");
+  auto [ec] = co_await s.socket->async_close(websocket::close_code::normal, kTuple);
+  if (!ec)
+    SORN_LOG_DEBUG(kTarget, "[Connection] WebSocket closed gracefully");
+  else if (ec == beast::error::timeout)
+    SORN_LOG_DEBUG(kTarget, "[Connection] WebSocket close timed out");
+  else
+    SORN_LOG_DEBUG(kTarget, "[Connection] WebSocket close error: {}", ec.message());
+}
+
+asio::awaitable<void> connection_loop(std::shared_ptr<Session> s, std::shared_ptr<CommandQueue> commands) {
+  asio::co_spawn(s->socket->get_executor(), recv_task(s), asio::detached);
+  for (;;) {
+    if (s->recv_ended) {
+      SORN_LOG_DEBUG(kTarget, "[Connection] WebSocket connection closed by remote, exiting loop");
+      break;
+    }
+    auto next = co_await (commands->receive() || s->recv_end.async_wait(kTuple));
+    if (next.index() == 1) continue;  // the receiving task ended; reported above
+    auto& command = std::get<0>(next);
+    if (!command || std::holds_alternative<ShutdownCommand>(*command)) {
+      co_await close_socket(*s);
+      break;
+    }
+    co_await write_request(*s, std::get<SendCommand>(std::move(*command)));
+  }
+
+  std::unordered_map<std::uint64_t, ReplySlot> drained;
+  {
+    std::lock_guard lock(s->pending_mutex);
+    drained.swap(s->pending);
+  }
+  for (auto& [id, slot] : drained) slot.send(Reply(CdpClientError::connection_closed()));
+
+  // Stop the receiving task wherever it waits: closing the TCP layer aborts
+  // its read. Wait for it so nothing of it is logged after the last line.
+  s->stopping = true;
+  beast::get_lowest_layer(*s->socket).close();
+  if (!s->recv_ended) co_await s->recv_end.async_wait(kTuple);
+
+  // Commands still queued are dropped; their callers see ConnectionClosed.
+  commands->close();
+  while (commands->try_receive()) {
+  }
+  SORN_LOG_DEBUG(kTarget, "[Connection] connection_loop ended");
+}
+
+}  // namespace
+
+struct CdpConnection::Shared {
+  sorn::async::Executor executor;
+  std::shared_ptr<CommandQueue> commands;
+  std::atomic<std::uint64_t> next_id{1};
+  std::chrono::milliseconds reply_timeout;
+
+  std::uint64_t take_id() { return next_id.fetch_add(1, std::memory_order_relaxed); }
+};
+
+CdpEventReceiver::CdpEventReceiver(std::shared_ptr<sorn::async::Channel<CdpMessage>> queue)
+    : queue_(std::move(queue)) {}
+
+CdpEventReceiver& CdpEventReceiver::operator=(CdpEventReceiver&& other) noexcept {
+  if (this != &other) {
+    if (queue_) queue_->close();
+    queue_ = std::move(other.queue_);
+  }
+  return *this;
+}
+
+CdpEventReceiver::~CdpEventReceiver() {
+  if (queue_) queue_->close();
+}
+
+asio::awaitable<std::optional<CdpMessage>> CdpEventReceiver::receive() {
+  auto queue = queue_;
+  co_return co_await queue->receive();
+}
+
+std::optional<CdpMessage> CdpEventReceiver::try_receive() { return queue_->try_receive(); }
+
+CdpConnection::CdpConnection(std::shared_ptr<Shared> shared, CdpEventReceiver events)
+    : shared_(std::move(shared)), events_(std::move(events)) {}
+
+CdpConnection& CdpConnection::operator=(CdpConnection&& other) noexcept {
+  if (this != &other) {
+    close_commands();
+    shared_ = std::move(other.shared_);
+    events_ = std::move(other.events_);
+  }
+  return *this;
+}
+
+CdpConnection::~CdpConnection() { close_commands(); }
+
+void CdpConnection::close_commands() {
+  if (shared_) shared_->commands->close();
+}
+
+asio::awaitable<CdpResult<CdpConnection>> CdpConnection::connect(std::uint16_t port,
+                                                                ConnectionOptions options) {
+  auto body = co_await fetch_version_body(port, options);
+  if (!body) co_return body.error();
+  auto version = parse_version_info(*body);
+  if (!version) co_return CdpClientError::serialization("JSON parse failed: " + version.error());
+
+  const auto executor = co_await asio::this_coro::executor;
+  auto socket =
+      co_await dial_devtools_socket(asio::make_strand(executor), version->web_socket_debugger_url, options);
+  if (!socket) co_return socket.error();
+
+  auto commands = std::make_shared<CommandQueue>(executor, kCommandQueueCapacity);
+  auto events = std::make_shared<EventQueue>(executor, kEventQueueCapacity);
+  auto session = std::make_shared<Session>(std::move(*socket), events);
+  const auto strand = session->socket->get_executor();
+  asio::co_spawn(strand, connection_loop(session, commands), asio::detached);
+
+  auto shared = std::make_shared<Shared>();
+  shared->executor = executor;
+  shared->commands = std::move(commands);
+  shared->reply_timeout = options.reply_timeout;
+  co_return CdpConnection(std::move(shared), CdpEventReceiver(std::move(events)));
+}
+
+asio::awaitable<CdpResult<CdpResponse>> CdpConnection::send_command(
+    std::string method, std::optional<boost::json::value> params,
+    std::optional<std::string> session_id) const {
+  const std::shared_ptr<Shared> shared = shared_;
+  const std::uint64_t id = shared->take_id();
+  auto [slot, reply] = sorn::async::make_oneshot<Reply>(shared->executor);
+  CdpRequest request{id, std::move(method), std::move(params), std::move(session_id)};
+  if (!co_await shared->commands->send(SendCommand{std::move(request), std::move(slot)}))
+    co_return CdpClientError::connection_closed();
+
+  asio::steady_timer timer(co_await asio::this_coro::executor, shared->reply_timeout);
+  auto outcome = co_await (reply.receive() || timer.async_wait(asio::use_awaitable));
+  if (outcome.index() == 1) co_return CdpClientError::timeout();
+  auto& received = std::get<0>(outcome);
+  if (!received) co_return CdpClientError::connection_closed();
+  co_return std::move(*received);
+}
+
+asio::awaitable<void> CdpConnection::send_command_no_wait(std::string method,
+                                                          std::optional<boost::json::value> params) const {
+  const std::shared_ptr<Shared> shared = shared_;
+  auto pair = sorn::async::make_oneshot<Reply>(shared->executor);
+  { auto nobody_waits = std::move(pair.receiver); }  // the reply will be discarded
+  CdpRequest request{shared->take_id(), std::move(method), std::move(params), std::nullopt};
+  co_await shared->commands->send(SendCommand{std::move(request), std::move(pair.sender)});
+}
+
+asio::awaitable<void> CdpConnection::request_shutdown() const {
+  const std::shared_ptr<Shared> shared = shared_;
+  co_await shared->commands->send(ShutdownCommand{});
+}
+
+std::optional<CdpEventReceiver> CdpConnection::take_event_receiver() {
+  return std::exchange(events_, std::nullopt);
+}
+
+}  // namespace sorn_lib::cdp

@@ -1,0 +1,105 @@
+#pragma once
+// CdpConnection: the handle of the one browser-level DevTools WebSocket.
+// connect() reads /json/version and dials its debugger URL; two tasks on one
+// strand then own the socket: the writer loop (command queue of 32, the
+// only writer, closes the socket) and the receiving task (routes replies to
+// their callers by id and pushes events, without waiting, into an event
+// queue of 4096). The handle only queues work for them.
+//
+// Dropping the handle closes the command queue, which ends the connection
+// like request_shutdown(). Calls on the handle are safe from any thread; the
+// caller keeps the handle alive until its call returns.
+#include "common/async/channel.hpp"
+#include "sorn/src/cdp/client_error.hpp"
+#include "sorn/src/cdp/messages.hpp"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/json/value.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace sorn_lib::cdp {
+
+inline constexpr std::size_t kCommandQueueCapacity = 32;
+inline constexpr std::size_t kEventQueueCapacity = 4096;
+
+struct ConnectionOptions {
+  std::chrono::milliseconds reply_timeout{30'000};
+  // Bounds on the dial: a peer that accepts and never answers must not hang
+  // the caller.
+  std::chrono::milliseconds http_timeout{10'000};
+  std::chrono::milliseconds handshake_timeout{10'000};
+  std::chrono::milliseconds close_timeout{100};
+  // Response bodies can be far larger than Beast's 16 MiB default; the bound
+  // keeps a runaway peer from exhausting memory.
+  std::size_t read_message_max = std::size_t{128} << 20;
+};
+
+// The receiving end of the event queue. Dropping it closes the queue, which
+// ends the connection's receiving task at its next event.
+class CdpEventReceiver {
+ public:
+  explicit CdpEventReceiver(std::shared_ptr<sorn::async::Channel<CdpMessage>> queue);
+  CdpEventReceiver(CdpEventReceiver&&) noexcept = default;
+  CdpEventReceiver& operator=(CdpEventReceiver&& other) noexcept;
+  ~CdpEventReceiver();
+
+  // The next event; nullopt once the connection has ended and the queue is drained.
+  boost::asio::awaitable<std::optional<CdpMessage>> receive();
+  std::optional<CdpMessage> try_receive();
+
+ private:
+  std::shared_ptr<sorn::async::Channel<CdpMessage>> queue_;
+};
+
+class CdpConnection {
+ public:
+  // GET /json/version on 127.0.0.1:{port}, then the WebSocket to its
+  // debugger URL (only ws:// on 127.0.0.1 or localhost). Failures:
+  // WebSocketError "HTTP request failed: {}" / "Connection failed: {}",
+  // SerializationError "JSON parse failed: {}". The tasks run on a strand of
+  // the calling coroutine's executor.
+  static boost::asio::awaitable<CdpResult<CdpConnection>> connect(std::uint16_t port,
+                                                                  ConnectionOptions options = {});
+
+  CdpConnection(CdpConnection&&) noexcept = default;
+  CdpConnection& operator=(CdpConnection&& other) noexcept;
+  ~CdpConnection();
+
+  // Sends one request and waits for its reply (a reply carrying a DevTools
+  // error is a reply). Timeout after reply_timeout from queuing;
+  // ConnectionClosed when the connection has ended or ends meanwhile;
+  // SendError when the frame cannot be written.
+  boost::asio::awaitable<CdpResult<CdpResponse>> send_command(
+      std::string method, std::optional<boost::json::value> params,
+      std::optional<std::string> session_id) const;
+
+  // Queues a browser-level request; its reply is discarded. Waits only for
+  // room in the command queue; a closed queue discards the request.
+  boost::asio::awaitable<void> send_command_no_wait(std::string method,
+                                                    std::optional<boost::json::value> params) const;
+
+  // Orders the socket closed (close frame, at most close_timeout); waiting
+  // callers then get ConnectionClosed. A closed queue is ignored.
+  boost::asio::awaitable<void> request_shutdown() const;
+
+  // The event queue's receiving end, once; afterwards nullopt.
+  std::optional<CdpEventReceiver> take_event_receiver();
+
+  struct Shared;
+
+ private:
+  CdpConnection(std::shared_ptr<Shared> shared, CdpEventReceiver events);
+
+  void close_commands();
+
+  std::shared_ptr<Shared> shared_;
+  std::optional<CdpEventReceiver> events_;
+};
+
+}  // namespace sorn_lib::cdp

@@ -1,0 +1,43 @@
+#pragma once
+// The two steps of opening the DevTools socket: the /json/version GET and
+// the WebSocket dial. Both send Host "127.0.0.1:{port}" and no Origin
+// (Chromium builds the debugger URL from Host and refuses an Origin), and
+// both are bounded by the options' time-outs. Internal to the connection.
+#include "sorn/src/cdp/client_error.hpp"
+#include "sorn/src/cdp/connection.hpp"
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorn_lib::cdp {
+
+using DevToolsSocket = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+
+// The body of GET /json/version, whatever the status. WebSocketError
+// "HTTP request failed: {}" when the request fails.
+boost::asio::awaitable<CdpResult<std::string>> fetch_version_body(std::uint16_t port,
+                                                                  ConnectionOptions options);
+
+// ws://127.0.0.1:{port}/path or ws://localhost:{port}/path; nullopt for
+// anything else.
+struct LoopbackWsUrl {
+  std::uint16_t port = 0;
+  std::string target;  // path and query
+};
+std::optional<LoopbackWsUrl> parse_loopback_ws_url(std::string_view url);
+
+// Opens the WebSocket on `strand`; the socket comes back with
+// read_message_max set and close_timeout as its closing-handshake limit.
+// WebSocketError "Connection failed: {}" on any failure.
+boost::asio::awaitable<CdpResult<std::unique_ptr<DevToolsSocket>>> dial_devtools_socket(
+    boost::asio::any_io_executor strand, std::string url, ConnectionOptions options);
+
+}  // namespace sorn_lib::cdp

@@ -1,0 +1,270 @@
+#include "cdp_test_support.hpp"
+#include "fixtures/log_capture.hpp"
+
+#include <boost/json/parse.hpp>
+#include <gmock/gmock.h>
+
+#include <thread>
+
+namespace sorn_lib::cdp::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+namespace json = boost::json;
+
+constexpr const char* kConnection = "sorn_lib::cdp::connection";
+
+const CdpResponse& reply_of(const CdpResult<CdpResponse>& result) {
+  if (!result.ok()) throw std::runtime_error("expected a reply, got " + result.error().debug());
+  return *result;
+}
+
+std::string event_frame(std::string_view method) {
+  return std::string(R"({"method":")") + std::string(method) + R"(","params":{"n":1}})";
+}
+
+using Connection = DevToolsTest;
+
+TEST_F(Connection, SendsLoopbackHostAndNoOriginAndNumbersRequestsFromOne) {
+  CdpConnection connection = connect();
+  auto first = run(connection.send_command("Target.getTargets", std::nullopt, std::nullopt));
+  EXPECT_EQ(reply_of(first).id, 1u);
+  run(connection.send_command_no_wait("Browser.close", std::nullopt));
+  auto third = run(connection.send_command("Runtime.enable", json::object{{"b", 1}, {"a", 2}}, "S1"));
+  EXPECT_EQ(reply_of(third).id, 3u);
+
+  ASSERT_TRUE(fake.wait_for_frames(3, kWait));
+  EXPECT_THAT(fake.frames(), ElementsAre(R"({"id":1,"method":"Target.getTargets"})",
+                                         R"({"id":2,"method":"Browser.close"})",
+                                         R"({"id":3,"method":"Runtime.enable","params":{"a":2,"b":1},"sessionId":"S1"})"));
+
+  const std::string host = "127.0.0.1:" + std::to_string(fake.port());
+  const auto http = fake.http_requests();
+  ASSERT_EQ(http.size(), 2u);
+  EXPECT_EQ(http[0].target, "/json/version");
+  EXPECT_FALSE(http[0].upgrade);
+  EXPECT_EQ(http[1].target, "/devtools/browser/fake");
+  EXPECT_TRUE(http[1].upgrade);
+  for (const auto& request : http) {
+    EXPECT_EQ(request.host, host);
+    EXPECT_FALSE(request.has_origin);
+  }
+}
+
+TEST_F(Connection, RepliesReachTheirOwnCallersInAnyOrder) {
+  fake.stay_silent("First");
+  fake.stay_silent("Second");
+  CdpConnection connection = connect();
+  auto first = start(connection.send_command("First", std::nullopt, std::nullopt));
+  auto second = start(connection.send_command("Second", std::nullopt, std::nullopt));
+  ASSERT_TRUE(fake.wait_for_frames(2, kWait));
+  std::uint64_t first_id = 0, second_id = 0;
+  for (const auto& request : fake.requests())
+    (request.at("method") == "First" ? first_id : second_id) = sorn_test::FakeDevTools::id_of(request);
+
+  fake.send_text(sorn_test::FakeDevTools::result_frame(999, json::object{}));  // never sent: dropped
+  fake.send_text(sorn_test::FakeDevTools::result_frame(second_id, json::object{{"who", "second"}}));
+  fake.send_text(sorn_test::FakeDevTools::error_frame(first_id, -32601, "'First' wasn't found"));
+
+  auto second_reply = get(second);
+  EXPECT_EQ(reply_of(second_reply).id, second_id);
+  EXPECT_EQ(json::serialize(*reply_of(second_reply).result), R"({"who":"second"})");
+  // A reply with an error object is a reply, not a failure.
+  auto first_reply = get(first);
+  ASSERT_EQ(reply_of(first_reply).id, first_id);
+  EXPECT_FALSE(reply_of(first_reply).result.has_value());
+  ASSERT_TRUE(reply_of(first_reply).error.has_value());
+  EXPECT_EQ(reply_of(first_reply).error->code, -32601);
+}
+
+TEST_F(Connection, TimesOutAndDiscardsTheLateReply) {
+  sorn_test::LogCapture logs;
+  fake.stay_silent("Slow");
+  auto options = short_options();
+  options.reply_timeout = 200ms;
+  CdpConnection connection = connect(options);
+
+  auto timed_out = run(connection.send_command("Slow", std::nullopt, std::nullopt));
+  ASSERT_FALSE(timed_out.ok());
+  EXPECT_EQ(timed_out.error().display(), "Request timeout");
+
+  fake.send_text(sorn_test::FakeDevTools::result_frame(1, json::object{}));
+  auto next = run(connection.send_command("Page.enable", std::nullopt, std::nullopt));
+  EXPECT_EQ(reply_of(next).id, 2u);
+  EXPECT_TRUE(logs.messages(kConnection).empty());
+}
+
+TEST_F(Connection, BinaryFramesAreRoutedLikeTextUnlessNotUtf8) {
+  fake.stay_silent("Wait");
+  CdpConnection connection = connect();
+  auto pending = start(connection.send_command("Wait", std::nullopt, std::nullopt));
+  ASSERT_TRUE(fake.wait_for_frames(1, kWait));
+  fake.send_binary("{\"id\":1,\"result\":{\"v\":\"\xff\xfe\"}}");  // not UTF-8: dropped
+  fake.send_binary(R"({"id":1,"result":{"v":"ok"}})");
+  auto reply = get(pending);
+  EXPECT_EQ(json::serialize(*reply_of(reply).result), R"({"v":"ok"})");
+}
+
+TEST_F(Connection, CarriesRepliesLargerThanSixteenMebibytes) {
+  const std::string body(17u << 20, 'x');
+  fake.reply_result("Network.getResponseBody", json::object{{"body", body}, {"base64Encoded", false}});
+  CdpConnection connection = connect();
+  auto reply = run(connection.send_command("Network.getResponseBody", json::object{{"requestId", "R"}}, "S"));
+  const auto& result = reply_of(reply).result;
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->at("body").as_string().size(), body.size());
+}
+
+TEST_F(Connection, FullEventQueueDropsWithOneWarningAndStillDeliversReplies) {
+  sorn_test::LogCapture logs("warn");
+  fake.stay_silent("Middle");
+  CdpConnection connection = connect();
+  auto middle = start(connection.send_command("Middle", std::nullopt, std::nullopt));
+  ASSERT_TRUE(fake.wait_for_frames(1, kWait));
+  for (std::size_t i = 0; i < kEventQueueCapacity / 2; ++i) fake.send_text(event_frame("Network.dataReceived"));
+  fake.send_text(sorn_test::FakeDevTools::result_frame(1, json::object{{"in", "between"}}));
+  for (std::size_t i = kEventQueueCapacity / 2; i < kEventQueueCapacity; ++i)
+    fake.send_text(event_frame("Network.dataReceived"));
+  fake.send_text(event_frame("Overflow.text"));
+  fake.send_binary(event_frame("Overflow.binary"));  // dropped without a line
+  // This reply comes after every frame above, so they have all been routed.
+  auto sync = run(connection.send_command("Sync", std::nullopt, std::nullopt));
+  ASSERT_TRUE(sync.ok());
+
+  EXPECT_EQ(json::serialize(*reply_of(get(middle)).result), R"({"in":"between"})");
+  EXPECT_THAT(logs.messages(kConnection), ElementsAre("[Connection] Event channel full, dropping: Overflow.text"));
+  EXPECT_EQ(logs.lines().front().level, sorn::log::Level::warn);
+
+  auto events = connection.take_event_receiver();
+  ASSERT_TRUE(events.has_value());
+  EXPECT_FALSE(connection.take_event_receiver().has_value());
+  std::size_t queued = 0;
+  while (auto message = events->try_receive()) {
+    ASSERT_TRUE(std::holds_alternative<CdpEvent>(*message));
+    EXPECT_EQ(std::get<CdpEvent>(*message).method, "Network.dataReceived");
+    ++queued;
+  }
+  EXPECT_EQ(queued, kEventQueueCapacity);
+}
+
+TEST_F(Connection, DroppedEventReceiverEndsTheConnection) {
+  sorn_test::LogCapture logs;
+  fake.stay_silent("Wait");
+  CdpConnection connection = connect();
+  connection.take_event_receiver().reset();
+  auto pending = start(connection.send_command("Wait", std::nullopt, std::nullopt));
+  ASSERT_TRUE(fake.wait_for_frames(1, kWait));
+  fake.send_text(event_frame("Target.targetCreated"));
+  auto outcome = get(pending);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error(), CdpClientError::connection_closed());
+  EXPECT_THAT(logs.messages(kConnection),
+              Contains("[Connection] WebSocket connection closed by remote, exiting loop"));
+}
+
+// Whichever way the connection ends, a waiting caller learns it at once
+// (the reply time-out here is long), and so does every later caller.
+TEST_F(Connection, WaitingCallersGetConnectionClosedWheneverTheConnectionEnds) {
+  struct Case {
+    const char* name;
+    std::function<void(sorn_test::FakeDevTools&, CdpConnection&)> end;
+    bool client_sends_close;  // the socket must see our close frame
+    std::vector<std::string> lines;  // expected among the connection's lines
+  };
+  const std::vector<Case> cases = {
+      {"browser drops the link", [](auto& endpoint, auto&) { endpoint.drop(); }, false,
+       {"[Connection] WebSocket connection closed by remote, exiting loop"}},
+      {"browser sends a close frame", [](auto& endpoint, auto&) { endpoint.send_close(); }, false,
+       {"[Connection] WebSocket close frame received", "[Connection] recv_task ending",
+        "[Connection] WebSocket connection closed by remote, exiting loop"}},
+      {"shutdown order", [this](auto&, auto& connection) { run(connection.request_shutdown()); }, true,
+       {"[Connection] Shutdown command received", "[Connection] WebSocket closed gracefully"}},
+      {"handle dropped", [](auto&, auto& connection) { CdpConnection gone = std::move(connection); }, true,
+       {"[Connection] Shutdown command received"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sorn_test::FakeDevTools endpoint;
+    endpoint.stay_silent("Wait");
+    sorn_test::LogCapture logs;
+    auto options = short_options();
+    options.reply_timeout = 60s;
+    auto connected = run(CdpConnection::connect(endpoint.port(), options));
+    ASSERT_TRUE(connected.ok());
+    CdpConnection connection = std::move(connected).value();
+    auto pending = start(connection.send_command("Wait", std::nullopt, std::nullopt));
+    ASSERT_TRUE(endpoint.wait_for_frames(1, kWait));
+
+    c.end(endpoint, connection);
+    auto outcome = get(pending);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().display(), "Connection closed");
+    if (c.client_sends_close) EXPECT_TRUE(endpoint.wait_for_client_close(kWait));
+
+    // The loop's last line comes last.
+    for (int i = 0; i < 500 && logs.count("[Connection] connection_loop ended") == 0; ++i)
+      std::this_thread::sleep_for(10ms);
+    const auto lines = logs.messages(kConnection);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "[Connection] connection_loop ended");
+    for (const auto& line : c.lines) EXPECT_THAT(lines, Contains(line));
+
+    if (std::string_view(c.name) == "handle dropped") continue;
+    auto later = run(connection.send_command("Page.enable", std::nullopt, std::nullopt));
+    ASSERT_FALSE(later.ok());
+    EXPECT_EQ(later.error(), CdpClientError::connection_closed());
+  }
+}
+
+TEST_F(Connection, ConnectFailuresCarryTheirTexts) {
+  auto refused_port = [] {
+    sorn_test::FakeDevTools gone;
+    return gone.port();
+  }();
+  auto options = short_options();
+  options.http_timeout = 300ms;
+  options.handshake_timeout = 300ms;
+  const std::string six =
+      R"("Browser":"B","Protocol-Version":"1.3","User-Agent":"U","V8-Version":"V","WebKit-Version":"W")";
+
+  struct Case {
+    const char* name;
+    sorn_test::FakeDevTools::Options endpoint;
+    const char* display_start;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"silent HTTP", {.silent_http = true}, "WebSocket connection failed: HTTP request failed: ", ""},
+      {"body without debugger URL", {.version_body = "{" + six + "}"},
+       "JSON serialization error: JSON parse failed: ", "missing field `webSocketDebuggerUrl`"},
+      {"body with trailing text", {.version_body = "{" + six + R"(,"webSocketDebuggerUrl":"ws://127.0.0.1:1/x"}!)"},
+       "JSON serialization error: JSON parse failed: ", ""},
+      {"debugger URL off loopback", {.version_body = "{" + six + R"(,"webSocketDebuggerUrl":"ws://example.com:80/x"})"},
+       "WebSocket connection failed: Connection failed: ", "example.com"},
+      {"silent handshake", {.silent_handshake = true}, "WebSocket connection failed: Connection failed: ", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sorn_test::FakeDevTools endpoint(c.endpoint);
+    auto connected = run(CdpConnection::connect(endpoint.port(), options));
+    ASSERT_FALSE(connected.ok());
+    EXPECT_THAT(connected.error().display(), StartsWith(c.display_start));
+    EXPECT_THAT(connected.error().display(), HasSubstr(c.detail));
+  }
+
+  auto nobody = run(CdpConnection::connect(refused_port, options));
+  ASSERT_FALSE(nobody.ok());
+  EXPECT_THAT(nobody.error().display(), StartsWith("WebSocket connection failed: HTTP request failed: "));
+}
+
+TEST_F(Connection, VersionStatusPlaysNoPart) {
+  sorn_test::FakeDevTools endpoint({.version_status = 500});
+  auto connected = run(CdpConnection::connect(endpoint.port(), short_options()));
+  ASSERT_TRUE(connected.ok()) << connected.error().display();
+}
+
+}  // namespace
+}  // namespace sorn_lib::cdp::testing
