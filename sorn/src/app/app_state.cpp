@@ -12,7 +12,7 @@ std::shared_ptr<AppState> app_state_new(sorn::async::Executor ex) {
 
   analyzer::strategy::StrategyManager manager(
       [ex](std::string_view id) { return analyzer::strategy::create_strategy(id, ex); });
-  state->cdp_manager = std::make_shared<RwLock<std::optional<cdp::CdpManager>>>(ex);
+  state->cdp_manager = cdp::make_cdp_manager_slot(ex);
   state->user_profile = std::make_shared<RwLock<std::optional<analyzer::strategy::UserProfile>>>(ex);
   manager.set_ws_result_store(state->ws_handler->result_store());
   manager.set_ws_instance_manager(state->ws_handler->instance_manager());
@@ -20,7 +20,7 @@ std::shared_ptr<AppState> app_state_new(sorn::async::Executor ex) {
   manager.set_user_info(state->user_profile);
   state->strategy_manager = std::make_shared<RwLock<analyzer::strategy::StrategyManager>>(ex, std::move(manager));
 
-  state->target_manager = std::make_shared<cdp_target::TargetManager>();
+  state->target_manager = std::make_shared<cdp_target::TargetManager>(ex);
   state->shutdown_tx = std::make_shared<RwLock<std::optional<sorn::async::WatchSender<bool>>>>(ex);
   state->chrome_process = std::make_shared<RwLock<std::optional<chrome::ChromeProcess>>>(ex);
   state->cdp_port = std::make_shared<RwLock<std::optional<std::uint16_t>>>(ex);

@@ -9,8 +9,8 @@
 #include "sorn/src/analyzer/strategy/user_profile.hpp"
 #include "sorn/src/analyzer/websocket/handler.hpp"
 #include "sorn/src/automation/scheduler.hpp"
-#include "sorn/src/cdp/manager.hpp"
-#include "sorn/src/cdp_target/manager.hpp"
+#include "sorn/src/cdp/cdp_slot.hpp"
+#include "sorn/src/cdp_target/target_manager.hpp"
 #include "sorn/src/chrome/chrome_process.hpp"
 #include "sorn/src/storage/option_storage.hpp"
 

@@ -8,6 +8,8 @@
 // add steps to setup() / exit_sequence(). Both run on the main thread and may
 // block on the runtime (runtime().block_on), but must not need the main
 // thread themselves.
+#include "sorn/src/app/app_state.hpp"
+
 #include "common/shell/application.hpp"
 
 #include <memory>
@@ -25,10 +27,12 @@ class Application : public sorn::shell::Application {
   sorn::async::Runtime& runtime() { return runtime_; }
   // Window "main": where the program's events go.
   const std::shared_ptr<sorn::shell::EventSink>& events() const { return events_; }
+  const std::shared_ptr<AppState>& state() const { return state_; }
 
  private:
   sorn::async::Runtime& runtime_;
   std::shared_ptr<sorn::shell::EventSink> events_;
+  std::shared_ptr<AppState> state_;
 };
 
 // For the shell hosts (window and driver).

@@ -1,19 +1,12 @@
 #include "sorn/src/app/data_folder.hpp"
 
-#include <cstdlib>
+#include "common/shell/app_paths.hpp"
 
 namespace sorn_lib::app {
 
 std::filesystem::path resolve_data_folder() {
-  std::filesystem::path base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
-    base = std::filesystem::path(home) / ".local" / "share";
-  } else {
-    return "data";
-  }
-  return base / kAppIdentifier / "data";
+  if (auto base = sorn::shell::app_data_dir(kAppIdentifier)) return std::filesystem::path(*base) / "data";
+  return "data";
 }
 
 }  // namespace sorn_lib::app

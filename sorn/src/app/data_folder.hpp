@@ -1,7 +1,7 @@
 #pragma once
 // Where the option store lives: "data" inside the application's data folder
-// ($XDG_DATA_HOME, else ~/.local/share, joined with com.sorn.app); the
-// relative folder "data" when neither can be resolved. Creates nothing.
+// (the shell's, for com.sorn.app); the relative folder "data" when that
+// cannot be resolved. Creates nothing.
 #include <filesystem>
 
 namespace sorn_lib::app {

@@ -1,6 +1,6 @@
 #include "sorn/src/app/exit_sequence.hpp"
 
-#include "sorn/src/cdp/manager.hpp"
+#include "sorn/src/cdp/cdp_slot.hpp"
 
 #include "common/async/runtime.hpp"
 #include "common/log/log.hpp"
@@ -36,10 +36,12 @@ boost::asio::awaitable<void> app_exit_task(std::shared_ptr<AppState> state) {
   }
 
   {
-    auto manager = co_await state->cdp_manager->read();
-    if (manager->has_value()) {
+    auto slot = co_await state->cdp_manager->read();
+    if (slot->has_value()) {
       SORN_LOG_INFO(kTarget, "[APP-EXIT] Sending Browser.close ({}ms)", elapsed_ms());
-      co_await (*manager)->close_browser();
+      // Copies share one state; the read lock is held until it is queued.
+      cdp::CdpManager manager = **slot;
+      co_await manager.cdp_close_browser();
     }
   }
 
@@ -61,9 +63,9 @@ boost::asio::awaitable<void> app_exit_task(std::shared_ptr<AppState> state) {
     process = std::move(*slot);
     slot->reset();
   }
-  if (process && process->poll() == chrome::ChromeProcess::State::running) {
+  if (process && !process->has_exited()) {
     SORN_LOG_INFO(kTarget, "[APP-EXIT] Killing Chrome process ({}ms)", elapsed_ms());
-    process->kill_group();
+    process->kill();
   }
 
   SORN_LOG_INFO(kTarget, "[APP-EXIT] Cleanup complete (total: {}ms)", elapsed_ms());

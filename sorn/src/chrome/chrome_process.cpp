@@ -1,39 +1,82 @@
 #include "sorn/src/chrome/chrome_process.hpp"
 
-#include <cerrno>
-#include <csignal>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
 
 namespace sorn_lib::chrome {
 
-ChromeProcess& ChromeProcess::operator=(ChromeProcess&& other) noexcept {
-  pid_ = other.pid_;
-  reaped_ = other.reaped_;
-  other.pid_ = -1;
-  return *this;
+struct ChromeProcess::State {
+  pid_t pid = -1;
+  mutable std::mutex mutex;
+  mutable std::condition_variable ended;
+  std::optional<int> status;  // set once the child has been collected
+};
+
+namespace {
+
+// Waits without collecting first, so that kill() (which checks `status`
+// under the mutex) can never hit a reused process id: until the status is
+// recorded the child is at least a zombie and its id stays taken.
+void reap(std::shared_ptr<ChromeProcess::State> state) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(state->pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+  std::lock_guard lock(state->mutex);
+  int status = 0;
+  while (::waitpid(state->pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  state->status = status;
+  state->ended.notify_all();
 }
 
-ChromeProcess::State ChromeProcess::poll() {
-  if (pid_ <= 0) return State::unknown;
-  if (reaped_) return State::exited;
-  int status = 0;
-  const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-  if (done == 0) return State::running;
-  if (done == pid_) {
-    reaped_ = true;
-    return State::exited;
-  }
-  return State::unknown;
+}  // namespace
+
+sorn::Result<ChromeProcess> ChromeProcess::spawn(const std::vector<std::string>& argv) {
+  if (argv.empty()) return sorn::fail(std::error_code(EINVAL, std::system_category()).message());
+  std::vector<char*> pointers;
+  pointers.reserve(argv.size() + 1);
+  for (const auto& argument : argv) pointers.push_back(const_cast<char*>(argument.c_str()));
+  pointers.push_back(nullptr);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);  // its own group, led by the child
+  pid_t pid = -1;
+  const int error = ::posix_spawn(&pid, pointers[0], nullptr, &attributes, pointers.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) return sorn::fail(std::error_code(error, std::system_category()).message());
+
+  auto state = std::make_shared<State>();
+  state->pid = pid;
+  std::thread(reap, state).detach();
+  return ChromeProcess(std::move(state));
 }
 
-void ChromeProcess::kill_group() {
-  if (pid_ <= 0 || reaped_) return;
-  ::killpg(pid_, SIGKILL);
-  int status = 0;
-  // SIGKILL cannot be caught, so this wait is short; EINTR retries.
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-  reaped_ = true;
+pid_t ChromeProcess::id() const { return state_->pid; }
+
+std::optional<int> ChromeProcess::exit_status() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->status;
+}
+
+bool ChromeProcess::wait_for_exit(std::chrono::milliseconds limit) const {
+  std::unique_lock lock(state_->mutex);
+  return state_->ended.wait_for(lock, limit, [&] { return state_->status.has_value(); });
+}
+
+void ChromeProcess::kill() const {
+  std::lock_guard lock(state_->mutex);
+  if (!state_->status) ::kill(-state_->pid, SIGKILL);
 }
 
 }  // namespace sorn_lib::chrome

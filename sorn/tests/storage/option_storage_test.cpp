@@ -156,13 +156,13 @@ TEST_F(OptionStorageTest, LogLines) {
   ASSERT_TRUE(store->save_option("evo", "automation_workflow", std::string(60, 'w')).ok());
   ASSERT_TRUE(store->load_options("nobody").ok());
 
-  const auto lines = capture.messages("[Storage]");
+  // All of them under the store's own target.
+  const auto lines = capture.messages("sorn_lib::storage");
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "[Storage] Opening database at " + (dir_ / "data" / "opta.db").string());
   EXPECT_EQ(lines[1], "[Storage] Database initialized successfully");
   EXPECT_EQ(lines[2], "[Storage] Saved option: evo::automation_workflow = " + std::string(50, 'w') + "...");
   EXPECT_EQ(lines[3], "[Storage] Loaded 0 options for strategy 'nobody'");
-  for (const auto& record : capture.records()) EXPECT_EQ(record.target, "sorn_lib::storage");
 }
 
 TEST(ShortenForLog, CutsAtFiftyBytesWithoutSplittingACharacter) {

@@ -45,7 +45,7 @@ TEST(DefinitionJson, OptionFormsKeepDeclaredOrder) {
 
 TEST(DefinitionJson, DefinitionWithoutOptions) {
   StrategyDefinition def("x", "X");
-  def.ws_behavior = "w";
+  def.ws_behavior = std::string("w");
   EXPECT_EQ(def.to_text(), R"({"id":"x","name":"X","description":"","http_behavior":"","ws_behavior":"w","options":[]})");
 }
 

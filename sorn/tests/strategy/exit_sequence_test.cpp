@@ -1,7 +1,8 @@
 #include "sorn/src/app/exit_sequence.hpp"
 
-#include "fixtures/log_capture.hpp"
+#include "fixtures/fake_devtools.hpp"
 #include "strategy/app_fixture.hpp"
+#include "strategy/log_lines.hpp"
 
 #include <csignal>
 #include <regex>
@@ -45,11 +46,11 @@ class ExitSequence : public sorn_test::AppFixture {
 TEST_F(ExitSequence, BeforeChromeWasLaunchedOnlyTheTotalIsLogged) {
   LogCapture capture("info");
   sorn_lib::app::on_close_requested(runtime_, state_);
-  const auto lines = capture.messages("[APP-EXIT]");
+  const auto lines = messages_starting(capture, "[APP-EXIT]");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with("[APP-EXIT] Cleanup complete (total: ")) << lines[0];
   EXPECT_GE(millis_in(lines[0]), 100);
-  for (const auto& record : capture.records()) EXPECT_EQ(record.target, "sorn_lib");
+  for (const auto& record : capture.lines()) EXPECT_EQ(record.target, "sorn_lib");
 }
 
 TEST_F(ExitSequence, StopsTheEventLoopAndEndsAChromeThatStillRuns) {
@@ -61,7 +62,7 @@ TEST_F(ExitSequence, StopsTheEventLoopAndEndsAChromeThatStillRuns) {
 
   LogCapture capture("info");
   sorn_lib::app::on_close_requested(runtime_, state_);
-  auto lines = capture.messages("[APP-EXIT]");
+  auto lines = messages_starting(capture, "[APP-EXIT]");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_TRUE(lines[0].starts_with("[APP-EXIT] Shutdown signal sent (")) << lines[0];
   EXPECT_TRUE(lines[1].starts_with("[APP-EXIT] Killing Chrome process (")) << lines[1];
@@ -77,10 +78,31 @@ TEST_F(ExitSequence, StopsTheEventLoopAndEndsAChromeThatStillRuns) {
 
   // Run again: the sender stays, nothing else is left to stop.
   sorn_lib::app::on_close_requested(runtime_, state_);
-  lines = capture.messages("[APP-EXIT]");
+  lines = messages_starting(capture, "[APP-EXIT]");
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_TRUE(lines[3].starts_with("[APP-EXIT] Shutdown signal sent (")) << lines[3];
   EXPECT_TRUE(lines[4].starts_with("[APP-EXIT] Cleanup complete (total: ")) << lines[4];
+}
+
+TEST_F(ExitSequence, ClosesTheBrowserAndTakesTheManagerOut) {
+  sorn_test::FakeDevTools browser;
+  browser.stay_silent("Browser.close");  // a browser that never answers
+  run([&]() -> boost::asio::awaitable<void> {
+    sorn_lib::cdp::CdpManager manager(runtime_.executor(), browser.port());
+    auto connected = co_await manager.connect();
+    EXPECT_TRUE(connected.ok());
+    *(co_await state_->cdp_manager->write()) = std::move(manager);
+  }());
+
+  LogCapture capture("info");
+  sorn_lib::app::on_close_requested(runtime_, state_);
+  const auto lines = messages_starting(capture, "[APP-EXIT]");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("[APP-EXIT] Sending Browser.close (")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("[APP-EXIT] Cleanup complete (total: ")) << lines[1];
+  EXPECT_EQ(browser.methods(), std::vector<std::string>{"Browser.close"});
+  EXPECT_TRUE(browser.wait_for_client_close(std::chrono::seconds(10)));
+  EXPECT_FALSE(run(state_->cdp_manager->read())->has_value());
 }
 
 TEST_F(ExitSequence, AChromeThatAlreadyExitedIsNotKilled) {
@@ -95,7 +117,7 @@ TEST_F(ExitSequence, AChromeThatAlreadyExitedIsNotKilled) {
 
   LogCapture capture("info");
   sorn_lib::app::on_close_requested(runtime_, state_);
-  EXPECT_EQ(capture.messages("[APP-EXIT] Killing").size(), 0u);
+  EXPECT_EQ(messages_starting(capture, "[APP-EXIT] Killing").size(), 0u);
   EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);  // already reaped by the poll
   child_ = -1;
 }

@@ -1,7 +1,7 @@
 #include "sorn/src/analyzer/strategy/filter_pattern.hpp"
 #include "sorn/src/analyzer/strategy/strategy_factory.hpp"
 
-#include "fixtures/log_capture.hpp"
+#include "strategy/log_lines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(FilterPattern, FirstMatchWinsAndBrokenPatternsAreSkipped) {
   auto matched = match_first_filter(filters, "wss://h/game/", FilterKind::ws, "t", "[T]");
   ASSERT_TRUE(matched);
   EXPECT_EQ(*matched, (FilterMatch{"first", "game"}));
-  EXPECT_EQ(capture.messages(), std::vector<std::string>{"[T] WS filter matched: first for URL: wss://h/game/"});
+  EXPECT_EQ(messages_starting(capture, ""), std::vector<std::string>{"[T] WS filter matched: first for URL: wss://h/game/"});
 
   EXPECT_FALSE(match_first_filter(filters, "https://other/", FilterKind::http, "t", "[T]"));
   EXPECT_FALSE(match_first_filter({}, "https://other/", FilterKind::http, "t", "[T]"));
@@ -61,13 +61,13 @@ TEST(FilterPattern, StrategyFilterLists) {
   auto http = prog->match_http_filter("https://h/api/wallet/balance?userId=7");
   ASSERT_TRUE(http);
   EXPECT_EQ(http->name, "balance");
-  EXPECT_TRUE(capture.contains("[Prog] HTTP filter matched: balance for URL: https://h/api/wallet/balance?userId=7"));
+  EXPECT_TRUE(logged(capture, "[Prog] HTTP filter matched: balance for URL: https://h/api/wallet/balance?userId=7"));
   EXPECT_EQ(prog->match_ws_filter("wss://h/game?JSESSIONID=1")->name, "multitable");
 
   auto evo = create_strategy("evo");
   EXPECT_FALSE(evo->match_http_filter("https://h/api/wallet/balance"));
   EXPECT_EQ(evo->match_ws_filter("wss://h/game/multiwidget/?a=1")->pattern, "(/game/multiwidget/)");
-  EXPECT_TRUE(capture.contains("[Evo] WS filter matched: multitable for URL: wss://h/game/multiwidget/?a=1"));
+  EXPECT_TRUE(logged(capture, "[Evo] WS filter matched: multitable for URL: wss://h/game/multiwidget/?a=1"));
 
   EXPECT_EQ(create_strategy("type_b")->match_ws_filter("")->name, "all_ws");
   EXPECT_EQ(create_strategy("type_c")->match_http_filter("x")->name, "custom_http");

@@ -4,7 +4,7 @@
 
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
-#include "fixtures/log_capture.hpp"
+#include "strategy/log_lines.hpp"
 #include "strategy/app_fixture.hpp"
 
 #include <fstream>
@@ -41,7 +41,7 @@ TEST_F(StrategyCommands, StartsWithProgAndNoStore) {
   EXPECT_EQ(text(run(cmd::get_parse_strategy(state_))), R"("prog")");
   EXPECT_EQ(text(run(cmd::load_saved_options(state_, "prog"))), "{}");
   EXPECT_EQ(set_options(R"({"udp_port":6010})"), "null");
-  EXPECT_TRUE(capture.contains("[Command] Failed to save options to storage: Storage not initialized"));
+  EXPECT_TRUE(logged(capture, "[Command] Failed to save options to storage: Storage not initialized"));
   // Applied although nothing could be stored.
   EXPECT_NE(options().find(R"("udp_port":6010)"), std::string::npos);
 
@@ -54,7 +54,7 @@ TEST_F(StrategyCommands, StartsWithProgAndNoStore) {
 TEST_F(StrategyCommands, SetupOpensTheStoreAndHandsOverTheAppHandle) {
   LogCapture capture("info");
   open_store();
-  EXPECT_EQ(capture.messages(), (std::vector<std::string>{
+  EXPECT_EQ(messages_starting(capture, ""), (std::vector<std::string>{
                                     "[Storage] Opening database at " + (dir_ / "data" / "opta.db").string(),
                                     "[Storage] Database initialized successfully",
                                     "[AppState] Option storage initialized",
@@ -70,29 +70,29 @@ TEST_F(StrategyCommands, SetupCarriesOnWithoutAStore) {
   LogCapture capture("info");
   std::ofstream(dir_ / "data") << "in the way";
   open_store();
-  const auto lines = capture.messages("[APP-SETUP]");
+  const auto lines = messages_starting(capture, "[APP-SETUP]");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0].starts_with("[APP-SETUP] Failed to init storage: Failed to create data directory: ")) << lines[0];
   EXPECT_EQ(lines[1], "[APP-SETUP] AppHandle injected into StrategyManager");
   EXPECT_EQ(text(run(cmd::load_saved_options(state_, "evo"))), "{}");
   EXPECT_EQ(select("evo"), R"("evo")");
-  EXPECT_TRUE(capture.contains("[Command] Strategy 'evo' initialized with 10 options (from defaults)"));
+  EXPECT_TRUE(logged(capture, "[Command] Strategy 'evo' initialized with 10 options (from defaults)"));
 }
 
 TEST_F(StrategyCommands, SelectionAppliesSavedOptionsTypedBySchema) {
   open_store();
   LogCapture capture("info");
   EXPECT_EQ(select("type-c"), R"("prog")");
-  EXPECT_TRUE(capture.contains("[Command] Strategy 'type-c' initialized with 10 options (from defaults)"));
+  EXPECT_TRUE(logged(capture, "[Command] Strategy 'type-c' initialized with 10 options (from defaults)"));
 
   EXPECT_EQ(select("evo"), R"("evo")");
-  EXPECT_TRUE(capture.contains("[Command] Strategy 'evo' initialized with 10 options (from defaults)"));
+  EXPECT_TRUE(logged(capture, "[Command] Strategy 'evo' initialized with 10 options (from defaults)"));
   EXPECT_EQ(set_options(R"({"udp_port":6002,"automation_cron":"123","udp_target_host":"true","udp_enabled":true})"),
             "null");
 
   EXPECT_EQ(select("type_b"), R"("type_b")");
   EXPECT_EQ(select("evo"), R"("evo")");
-  EXPECT_TRUE(capture.contains("[Command] Strategy 'evo' initialized with 4 options (from saved)"));
+  EXPECT_TRUE(logged(capture, "[Command] Strategy 'evo' initialized with 4 options (from saved)"));
   // Text options stay text although they read as a number or a boolean;
   // options not stored keep the values the strategy was made with.
   EXPECT_EQ(options(),
@@ -128,7 +128,7 @@ TEST_F(StrategyCommands, OneFailedOptionStoresNoneOfTheCall) {
 
   LogCapture capture("info");
   EXPECT_EQ(set_options(R"({"udp_port":6003,"bad":1,"udp_enabled":true})"), "null");
-  EXPECT_TRUE(capture.contains("[Command] Failed to save options to storage: Failed to save option: refused"));
+  EXPECT_TRUE(logged(capture, "[Command] Failed to save options to storage: Failed to save option: refused"));
   EXPECT_EQ(text(run(cmd::load_saved_options(state_, "evo"))), R"({"udp_port":6002})");
   // The live strategy has them all the same.
   EXPECT_NE(options().find(R"("udp_port":6003)"), std::string::npos);
@@ -157,14 +157,14 @@ TEST_F(StrategyCommands, DescribeAndRunTheActiveStrategy) {
 
   EXPECT_EQ(text(run(cmd::execute_strategy_command(state_, "get_config", std::nullopt))),
             R"({"include_raw":false,"max_depth":3,"preview_length":100,"success":true,"ws_type_filter":"all"})");
-  EXPECT_TRUE(capture.contains("[Command] execute_strategy_command: strategy='type_b', command='get_config', params=null"));
-  EXPECT_TRUE(capture.contains("[Command] Command 'get_config' executed successfully"));
+  EXPECT_TRUE(logged(capture, "[Command] execute_strategy_command: strategy='type_b', command='get_config', params=null"));
+  EXPECT_TRUE(logged(capture, "[Command] Command 'get_config' executed successfully"));
 
   EXPECT_EQ(text(run(cmd::execute_strategy_command(state_, "clear_statistic", boost::json::object{{"b", 1}, {"a", 2}}))),
             "error: Strategy 'type_b' does not support command 'clear_statistic'");
-  EXPECT_TRUE(capture.contains(
+  EXPECT_TRUE(logged(capture, 
       R"([Command] execute_strategy_command: strategy='type_b', command='clear_statistic', params={"a":2,"b":1})"));
-  EXPECT_FALSE(capture.contains("[Command] Command 'clear_statistic' executed successfully"));
+  EXPECT_FALSE(logged(capture, "[Command] Command 'clear_statistic' executed successfully"));
 
   const auto definitions = cmd::get_strategy_definitions();
   ASSERT_TRUE(definitions.ok());

@@ -1,7 +1,7 @@
 #include "sorn/src/analyzer/strategy/strategy_manager.hpp"
 #include "sorn/src/analyzer/strategy/strategy_factory.hpp"
 #include "sorn/src/analyzer/strategy/user_profile.hpp"
-#include "sorn/src/cdp/manager.hpp"
+#include "sorn/src/cdp/cdp_slot.hpp"
 #include "sorn/src/evo/evo_strategy.hpp"
 
 #include "strategy/recording_strategy.hpp"

@@ -3,7 +3,7 @@
 
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
-#include "fixtures/log_capture.hpp"
+#include "strategy/log_lines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ TEST(GameOptions, BroadcastHooksRunInKeyOrder) {
 
   options.apply(json_object(R"({"ws_broadcast_port":8080,"ws_broadcast_enabled":true})"), "[Evo]", "t", hooks);
   EXPECT_EQ(calls, (std::vector<std::string>{"enabled", "port 8080"}));
-  EXPECT_EQ(capture.messages(), (std::vector<std::string>{"[Evo] WebSocket broadcast enabled: true",
+  EXPECT_EQ(messages_starting(capture, ""), (std::vector<std::string>{"[Evo] WebSocket broadcast enabled: true",
                                                           "[Evo] WebSocket broadcast port updated to: 8080"}));
 
   // The same port again: logged, no restart.
@@ -73,9 +73,9 @@ TEST(GameOptions, BroadcastHooksRunInKeyOrder) {
   EXPECT_TRUE(calls.empty());
 
   // An empty map changes nothing and logs nothing.
-  const auto before = capture.records().size();
+  const auto before = capture.lines().size();
   options.apply({}, "[Evo]", "t", hooks);
-  EXPECT_EQ(capture.records().size(), before);
+  EXPECT_EQ(capture.lines().size(), before);
 }
 
 TEST(AnalyserOptions, TypeBCountsAndTypeCLists) {

@@ -26,7 +26,8 @@ struct UserProfile;
 // The application handle: strategies emit front-end events through it.
 using AppHandle = std::shared_ptr<sorn::shell::EventSink>;
 // The `cdp_manager` slot of AppState itself (not its content), so a strategy
-// sees a manager that is connected after the strategy was made.
+// sees a manager that is connected after the strategy was made. The same type
+// as cdp::SharedCdpManagerSlot (sorn/src/cdp/cdp_slot.hpp).
 using CdpSlot = std::shared_ptr<sorn::async::RwLock<std::optional<sorn_lib::cdp::CdpManager>>>;
 using ResultStoreHandle = std::shared_ptr<sorn_lib::analyzer::websocket::WsResultStore>;
 using InstanceManagerHandle = std::shared_ptr<sorn_lib::analyzer::websocket::WsInstanceManager>;

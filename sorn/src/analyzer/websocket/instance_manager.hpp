@@ -1,10 +1,14 @@
 #pragma once
-// The shared map of the page WebSockets the capture follows, by DevTools
-// request id, behind an async reader-writer lock.
+// WsInstanceManager: the page WebSockets the capture follows, keyed by the
+// DevTools request id, in one map behind one async reader-writer lock.
+// Copies of a handle share the map (hold it by std::shared_ptr). Every
+// operation waits only for that lock and never holds it across anything
+// else, so it takes part in no lock cycle; callers receive copies.
 #include "common/async/rw_lock.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,29 +17,50 @@
 
 namespace sorn_lib::analyzer::websocket {
 
-enum class WsStatus { open, closed };
+enum class WsStatus : std::uint8_t { Connecting = 0, Connected = 1, Closed = 2 };
 
 struct WsInstance {
-  std::string request_id;  // also the key of the page-side registry entry
-  std::string target_id;   // page or frame target that opened the socket
+  std::string request_id;
+  std::string target_id;  // page or frame target whose session reported the socket
   std::string url;
-  std::string filter;      // name of the strategy WebSocket filter that matched
-  std::optional<std::int64_t> execution_context_id;  // once the page-side entry was found
-  WsStatus status = WsStatus::open;
+  WsStatus status = WsStatus::Connecting;
+  std::uint64_t message_count = 0;
+  std::optional<double> last_activity;  // timestamp of the last frame, seconds as Chrome reports it
+  std::string filter;                   // the strategy WebSocket filter the URL matched
+  // Execution context holding the page's socket object when it lives in an
+  // iframe; absent means the page's main context.
+  std::optional<std::int64_t> context_id;
 };
+
+WsInstance new_ws_instance(std::string request_id, std::string target_id, std::string url, std::string filter);
 
 class WsInstanceManager {
  public:
-  using Map = std::unordered_map<std::string, WsInstance>;
-
   explicit WsInstanceManager(sorn::async::Executor ex) : instances_(std::move(ex)) {}
 
-  sorn::async::RwLock<Map>& instances() { return instances_; }
+  // Stores a fresh Connecting record, replacing one under the same id.
+  boost::asio::awaitable<void> register_ws_instance(std::string request_id, std::string target_id, std::string url,
+                                                    std::string filter);
+  // The next four change nothing for an unknown request id.
+  boost::asio::awaitable<void> mark_ws_connected(std::string request_id);
+  boost::asio::awaitable<void> mark_ws_closed(std::string request_id);
+  boost::asio::awaitable<void> record_ws_activity(std::string request_id, double timestamp);
+  boost::asio::awaitable<void> set_ws_context_id(std::string request_id, std::int64_t context_id);
 
-  // Copies of every open instance, in the map's order; empty when none.
+  boost::asio::awaitable<std::optional<WsInstance>> get_ws_instance(std::string request_id);
+  // Connected records only, in the map's (unspecified) order.
   boost::asio::awaitable<std::vector<WsInstance>> get_active_ws_instances();
+  boost::asio::awaitable<std::size_t> count_connected_ws_instances();
+  boost::asio::awaitable<void> clear_ws_instances();
+
+  // Connected records of targets not in `live_target_ids` become Closed,
+  // then every Closed record is dropped.
+  boost::asio::awaitable<void> close_stale_ws_instances(std::vector<std::string> live_target_ids);
+  // Drops every record of the target, whatever its status.
+  boost::asio::awaitable<void> remove_by_target(std::string target_id);
 
  private:
+  using Map = std::unordered_map<std::string, WsInstance>;
   sorn::async::RwLock<Map> instances_;
 };
 

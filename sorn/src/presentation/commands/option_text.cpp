@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace sorn_lib::presentation::commands {
@@ -33,13 +34,17 @@ std::optional<std::int64_t> whole_i64(std::string_view text) {
   if (digits.empty()) return std::nullopt;
   for (char c : digits)
     if (!is_digit(c)) return std::nullopt;
-  // from_chars takes the "-" but not a "+": read the sign-less digits with
-  // the minus put back.
-  std::string number = negative ? "-" + std::string(digits) : std::string(digits);
-  std::int64_t value = 0;
-  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (ec != std::errc() || end != number.data() + number.size()) return std::nullopt;
-  return value;
+  std::uint64_t magnitude = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  constexpr std::uint64_t kMaxPositive = std::numeric_limits<std::int64_t>::max();
+  if (!negative) {
+    if (magnitude > kMaxPositive) return std::nullopt;
+    return static_cast<std::int64_t>(magnitude);
+  }
+  if (magnitude > kMaxPositive + 1) return std::nullopt;
+  return magnitude == kMaxPositive + 1 ? std::numeric_limits<std::int64_t>::min()
+                                       : -static_cast<std::int64_t>(magnitude);
 }
 
 // Decimal number grammar: [+-] digits with at most one point (at least one

@@ -1,0 +1,14 @@
+#pragma once
+// Registers the strategy selection and option commands with the router:
+// `get_strategy_definitions` inline, the others as tasks on the runtime.
+#include "sorn/src/app/app_state.hpp"
+
+#include "common/shell/command_router.hpp"
+
+#include <memory>
+
+namespace sorn_lib::presentation::commands {
+
+void register_strategy_commands(sorn::shell::CommandRouter& router, std::shared_ptr<app::AppState> state);
+
+}  // namespace sorn_lib::presentation::commands
