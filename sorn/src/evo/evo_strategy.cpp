@@ -2,8 +2,10 @@
 
 #include "sorn/src/analyzer/strategy/game_commands.hpp"
 #include "sorn/src/analyzer/strategy/user_profile.hpp"
+#include "sorn/src/cdp/cdp_slot.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/signal_messages.hpp"
 
+#include "common/async/rw_lock.hpp"
 #include "common/log/log.hpp"
 
 namespace sorn_lib::evo {
@@ -60,9 +62,9 @@ void EvoStrategy::on_broadcast_enabled(bool enabled) {
   auto receiver = broadcast_server_->take_bet_receiver();
   if (!receiver) {
     SORN_LOG_WARN(kLogTarget, "[Evo] bet_receiver already taken or unavailable");
-  } else if (!cdp_manager_) {
+  } else if (cdp_manager_ == nullptr) {
     SORN_LOG_WARN(kLogTarget, "[Evo] cdp_manager not injected, bet handler not started");
-  } else if (!ws_instance_manager_) {
+  } else if (ws_instance_manager_ == nullptr) {
     SORN_LOG_WARN(kLogTarget, "[Evo] ws_instance_manager not injected, bet handler not started");
   } else {
     bet_receiver_ = std::move(receiver);
