@@ -1,7 +1,7 @@
 #include "sorn/src/evo/bets_closing_soon.hpp"
 
-#include "sorn/src/analyzer/websocket/parse_result_event.hpp"
 #include "sorn/src/analyzer/websocket/result_store.hpp"
+#include "sorn/src/cdp/frontend_events.hpp"
 #include "sorn/src/evo/evo_log.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/signal_messages.hpp"
 
@@ -45,7 +45,7 @@ boost::asio::awaitable<void> emit_bets_closing_soon(ClosingSoonCheck check) {
     auto results = co_await check.results->results().write();
     results->push_back(analyzer::strategy::StrategyParseResult::ws("evo", check.url, 0, data));
   }
-  analyzer::websocket::emit_parse_result(*check.app, "ws", "evo", check.url, 0, data);
+  cdp::emit_parse_result(*check.app, "ws", "evo", check.url, 0, std::move(data));
   SORN_LOG_INFO(kLogTarget, "[Evo] betsclosingsoon emitted (delayed {}ms): table={}, game_id={}", check.delay_ms,
                 check.table_id, check.game_id);
   if (check.broadcast)
