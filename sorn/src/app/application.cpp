@@ -4,6 +4,7 @@
 #include "sorn/src/app/setup_sequence.hpp"
 #include "sorn/src/presentation/commands/app_commands.hpp"
 #include "sorn/src/presentation/commands/browser_commands.hpp"
+#include "sorn/src/presentation/commands/connection_commands.hpp"
 #include "sorn/src/presentation/commands/strategy_command_table.hpp"
 
 #include "common/async/runtime.hpp"
@@ -17,6 +18,7 @@ void Application::register_commands(sorn::shell::CommandRouter& router) {
   presentation::commands::register_app_commands(router);
   presentation::commands::register_browser_commands(router);
   presentation::commands::register_strategy_commands(router, state_);
+  presentation::commands::register_connection_commands(router, state_, events_);
 }
 
 // The window's event sink is the application handle the strategies emit through.

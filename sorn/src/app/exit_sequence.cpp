@@ -1,5 +1,6 @@
 #include "sorn/src/app/exit_sequence.hpp"
 
+#include "sorn/src/app/cdp_teardown.hpp"
 #include "sorn/src/cdp/cdp_slot.hpp"
 
 #include "common/async/runtime.hpp"
@@ -35,25 +36,21 @@ boost::asio::awaitable<void> app_exit_task(std::shared_ptr<AppState> state) {
     }
   }
 
+  std::optional<cdp::CdpManager> held;
   {
     auto slot = co_await state->cdp_manager->read();
     if (slot->has_value()) {
       SORN_LOG_INFO(kTarget, "[APP-EXIT] Sending Browser.close ({}ms)", elapsed_ms());
       // Copies share one state; the read lock is held until it is queued.
-      cdp::CdpManager manager = **slot;
-      co_await manager.cdp_close_browser();
+      held = **slot;
+      co_await held->cdp_close_browser();
     }
   }
 
   boost::asio::steady_timer grace(co_await boost::asio::this_coro::executor, kBrowserCloseGrace);
   co_await grace.async_wait(boost::asio::use_awaitable);
 
-  std::optional<cdp::CdpManager> taken;
-  {
-    auto slot = co_await state->cdp_manager->write();
-    taken = std::move(*slot);
-    slot->reset();
-  }
+  auto taken = co_await take_cdp_manager(*state, std::move(held));
   if (taken) co_await taken->disconnect();
   taken.reset();
 

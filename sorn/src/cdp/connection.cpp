@@ -302,6 +302,13 @@ asio::awaitable<void> CdpConnection::request_shutdown() const {
   co_await shared->commands->send(ShutdownCommand{});
 }
 
+std::function<void()> CdpConnection::closer() const {
+  std::weak_ptr<CommandQueue> commands = shared_->commands;
+  return [commands] {
+    if (auto queue = commands.lock()) queue->close();
+  };
+}
+
 std::optional<CdpEventReceiver> CdpConnection::take_event_receiver() {
   return std::exchange(events_, std::nullopt);
 }

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,6 +91,11 @@ class CdpConnection {
 
   // The event queue's receiving end, once; afterwards nullopt.
   std::optional<CdpEventReceiver> take_event_receiver();
+
+  // A callable that ends the connection from outside any lock (closes the
+  // command queue, so waiting callers get ConnectionClosed); it does nothing
+  // once the connection is gone.
+  std::function<void()> closer() const;
 
   struct Shared;
 

@@ -4,6 +4,7 @@
 
 #include <boost/json/object.hpp>
 
+#include <mutex>
 #include <utility>
 
 namespace sorn_lib::cdp {
@@ -19,6 +20,8 @@ struct CdpManager::State {
   sorn::async::RwLock<std::unordered_map<std::string, std::string>> sessions;
   std::uint16_t port;
   ConnectionOptions options;
+  std::mutex closer_mutex;
+  std::function<void()> closer;  // of the connection held last
 };
 
 namespace {
@@ -163,6 +166,10 @@ asio::awaitable<CdpResult<void>> connect_state(StatePtr state) {
   auto connection = co_await CdpConnection::connect(state->port, state->options);
   if (!connection) co_return connection.error();
   auto guard = co_await state->connection.write();
+  {
+    std::lock_guard lock(state->closer_mutex);
+    state->closer = connection->closer();
+  }
   *guard = std::move(*connection);  // a held connection is dropped, which ends it
   co_return CdpResult<void>{};
 }
@@ -214,6 +221,15 @@ asio::awaitable<std::optional<CdpEventReceiver>> CdpManager::take_event_receiver
 }
 
 asio::awaitable<void> CdpManager::disconnect() { return disconnect_state(state_); }
+
+void CdpManager::abort_connection() {
+  std::function<void()> closer;
+  {
+    std::lock_guard lock(state_->closer_mutex);
+    closer = state_->closer;
+  }
+  if (closer) closer();
+}
 
 asio::awaitable<CdpResult<CdpResponse>> CdpManager::send_to_browser(std::string method,
                                                                     std::optional<json::value> params) {

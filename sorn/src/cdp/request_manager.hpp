@@ -40,6 +40,10 @@ class CdpManager {
   // Takes the connection out and orders it shut; empties the session map.
   // Sends no DevTools request.
   boost::asio::awaitable<void> disconnect();
+  // Ends the held connection without taking its lock, so requests waiting
+  // for replies fail at once with ConnectionClosed and release their locks.
+  // For a close that must not wait behind a browser that never answers.
+  void abort_connection();
 
   // Generic sends. ConnectionClosed when no connection is held; send_to_target
   // fails with SendError "No session for target: {id}" without sending.
