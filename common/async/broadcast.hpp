@@ -111,10 +111,11 @@ class Broadcast {
 
     void leave() {
       if (!core_) return;
-      std::lock_guard lock(core_->mutex);
+      // Released after the lock: this may be the core's last owner.
+      const std::shared_ptr<Core> core = std::move(core_);
+      std::lock_guard lock(core->mutex);
       // With nobody left to read them, kept items are dead weight.
-      if (--core_->receivers == 0) core_->kept.clear();
-      core_ = nullptr;
+      if (--core->receivers == 0) core->kept.clear();
     }
 
     std::shared_ptr<Core> core_;

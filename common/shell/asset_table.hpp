@@ -44,7 +44,6 @@ class AssetTable {
   std::optional<std::string> resolve(std::string_view request_path) const;
   // Resolves and decompresses; fails "not found" or on a damaged entry.
   sorn::Result<ServedAsset> serve(std::string_view request_path) const;
-  std::size_t size() const { return entries_.size(); }
 
  private:
   std::span<const Asset> entries_;

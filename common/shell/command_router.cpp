@@ -2,6 +2,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/strand.hpp>
 
 #include <exception>
 #include <optional>
@@ -55,8 +56,10 @@ void CommandRouter::invoke(std::string_view name, boost::json::object args, Resp
     respond(std::move(*reply));
     return;
   }
-  boost::asio::co_spawn(runtime_, run_task(entry.task_handler, std::move(call), std::move(respond)),
-                        boost::asio::detached);
+  // A strand of its own, as every runtime task has: races inside the task
+  // (an operation against a timer) stay on one thread at a time.
+  boost::asio::co_spawn(boost::asio::make_strand(runtime_),
+                        run_task(entry.task_handler, std::move(call), std::move(respond)), boost::asio::detached);
 }
 
 }  // namespace sorn::shell

@@ -41,10 +41,4 @@ std::optional<std::string> RecordingEventSink::wait_for(std::string_view event,
   return payload;
 }
 
-void RecordingEventSink::clear() {
-  std::lock_guard lock(mutex_);
-  records_.clear();
-  taken_.clear();
-}
-
 }  // namespace sorn::shell

@@ -26,7 +26,6 @@ class RecordingEventSink : public EventSink {
   // The payload of the first record named `event` that was not yet returned
   // by wait_for; waits up to `timeout` for it to arrive.
   std::optional<std::string> wait_for(std::string_view event, std::chrono::milliseconds timeout);
-  void clear();
 
  private:
   mutable std::mutex mutex_;

@@ -95,7 +95,9 @@ bool route_frame(Session& s, std::string_view text, bool text_frame) {
     deliver_reply(s, std::move(*response));
     return true;
   }
-  std::string method = std::get<CdpEvent>(*message).method;  // kept for the warn line
+  // The event moves into the queue; its method is kept only when the warn line could be written.
+  std::string method;
+  if (text_frame && sorn::log::enabled(sorn::log::Level::warn, kTarget)) method = std::get<CdpEvent>(*message).method;
   switch (s.events->try_send(std::move(*message))) {
     case EventQueue::TrySend::sent: return true;
     case EventQueue::TrySend::full:
@@ -165,13 +167,14 @@ asio::awaitable<void> connection_loop(std::shared_ptr<Session> s, std::shared_pt
       break;
     }
     auto next = co_await (commands->receive() || s->recv_end.async_wait(kTuple));
-    if (next.index() == 1) continue;  // the receiving task ended; reported above
+    if (next.index() == 1) continue;  // the receiving task ended: reported at the top
     auto& command = std::get<0>(next);
     if (!command || std::holds_alternative<ShutdownCommand>(*command)) {
       co_await close_socket(*s);
       break;
     }
-    co_await write_request(*s, std::get<SendCommand>(std::move(*command)));
+    SendCommand send = std::get<SendCommand>(std::move(*command));
+    co_await write_request(*s, std::move(send));
   }
 
   std::unordered_map<std::uint64_t, ReplySlot> drained;
@@ -276,9 +279,11 @@ asio::awaitable<CdpResult<CdpResponse>> CdpConnection::send_command(
   const std::shared_ptr<Shared> shared = shared_;
   const std::uint64_t id = shared->take_id();
   auto [slot, reply] = sorn::async::make_oneshot<Reply>(shared->executor);
-  CdpRequest request{id, std::move(method), std::move(params), std::move(session_id)};
-  if (!co_await shared->commands->send(SendCommand{std::move(request), std::move(slot)}))
-    co_return CdpClientError::connection_closed();
+  // Commands are built as named values: GCC 12 destroys an aggregate
+  // temporary inside a co_await expression twice.
+  ConnectionCommand command(SendCommand{CdpRequest{id, std::move(method), std::move(params), std::move(session_id)},
+                                        std::move(slot)});
+  if (!co_await shared->commands->send(std::move(command))) co_return CdpClientError::connection_closed();
 
   asio::steady_timer timer(co_await asio::this_coro::executor, shared->reply_timeout);
   auto outcome = co_await (reply.receive() || timer.async_wait(asio::use_awaitable));
@@ -293,13 +298,16 @@ asio::awaitable<void> CdpConnection::send_command_no_wait(std::string method,
   const std::shared_ptr<Shared> shared = shared_;
   auto pair = sorn::async::make_oneshot<Reply>(shared->executor);
   { auto nobody_waits = std::move(pair.receiver); }  // the reply will be discarded
-  CdpRequest request{shared->take_id(), std::move(method), std::move(params), std::nullopt};
-  co_await shared->commands->send(SendCommand{std::move(request), std::move(pair.sender)});
+  ConnectionCommand command(
+      SendCommand{CdpRequest{shared->take_id(), std::move(method), std::move(params), std::nullopt},
+                  std::move(pair.sender)});
+  co_await shared->commands->send(std::move(command));
 }
 
 asio::awaitable<void> CdpConnection::request_shutdown() const {
   const std::shared_ptr<Shared> shared = shared_;
-  co_await shared->commands->send(ShutdownCommand{});
+  ConnectionCommand command(ShutdownCommand{});
+  co_await shared->commands->send(std::move(command));
 }
 
 std::function<void()> CdpConnection::closer() const {

@@ -97,9 +97,10 @@ class CdpConnection {
   // once the connection is gone.
   std::function<void()> closer() const;
 
-  struct Shared;
+  struct Shared;  // what in-flight calls share with the handle: command queue, id counter
 
  private:
+
   CdpConnection(std::shared_ptr<Shared> shared, CdpEventReceiver events);
 
   void close_commands();

@@ -20,13 +20,15 @@ std::optional<json::value> optional_value(const Node* node) {
   return node->to_value();
 }
 
-sorn::Result<CdpError> read_error(const Node& node) {
-  RecordReader r(node, "struct CdpError");
+// A nested CdpError; its failure becomes the reply's, the earliest in the text winning.
+std::optional<CdpError> read_error(RecordReader& reply, const Node* node) {
+  if (node == nullptr || node->kind == Node::Kind::null) return std::nullopt;
+  RecordReader r(*node, "struct CdpError");
   CdpError out;
   out.code = r.int64("code");
   out.message = r.text("message");
   out.data = optional_value(r.optional_node("data"));
-  if (auto done = r.finish(); !done) return std::move(done).take_error();
+  reply.include(r);
   return out;
 }
 
@@ -35,12 +37,7 @@ sorn::Result<CdpResponse> read_response(const Node& node) {
   CdpResponse out;
   out.id = r.uint64("id");
   out.result = optional_value(r.optional_node("result"));
-  const Node* error = r.optional_node("error");
-  if (error != nullptr && error->kind != Node::Kind::null && !r.failed()) {
-    auto read = read_error(*error);
-    if (!read) return std::move(read).take_error();
-    out.error = std::move(*read);
-  }
+  out.error = read_error(r, r.optional_node("error"));
   if (auto done = r.finish(); !done) return std::move(done).take_error();
   return out;
 }

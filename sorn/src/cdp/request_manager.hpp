@@ -90,7 +90,7 @@ class CdpManager {
   boost::asio::awaitable<CdpResult<std::string>> cdp_add_script_on_new_document(std::string target_id,
                                                                                  std::string source);
 
-  struct State;
+  struct State;  // opaque; named here for the implementation's free functions
 
  private:
   // Every operation runs on this shared state, never on `this`, so a call in

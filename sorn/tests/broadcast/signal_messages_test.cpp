@@ -93,7 +93,8 @@ TEST(OriginPolicy, AllowsOnlyLoopbackPagesAndTheApp) {
   } cases[] = {
       {"http://127.0.0.1", true},       {"http://127.0.0.1:5173", true},
       {"https://localhost:8443", true}, {"HTTP://LOCALHOST", true},
-      {"http://[::1]:80", true},        {"sorn://localhost", true},
+      {"http://[::1]:80", true},        {"sorn://app", true},
+      {"sorn://app.evil", false},       {"sorn://localhost", false},
       {"null", false},                  {"", false},
       {"http://evil.example", false},   {"http://localhost.evil.example", false},
       {"http://127.0.0.1.nip.io", false}, {"http://127.0.0.1@evil.example", false},

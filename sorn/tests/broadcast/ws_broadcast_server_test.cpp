@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -24,7 +25,18 @@ using sorn_lib::infrastructure::ws_broadcast::WsBroadcastServer;
 class WsBroadcastServerTest : public ::testing::Test {
  protected:
   void SetUp() override { port = free_port(); }
-  void TearDown() override { server->stop(); }
+  // Every connection handler must end once its client is gone and the
+  // server stopped; none may be left waiting.
+  void TearDown() override {
+    server->stop();
+    const auto connected = logs.lines_with("[WsBroadcast] Client connected: ").size();
+    const auto ended = [&] {
+      return logs.lines_with("[WsBroadcast] Handler for ").size() +
+             logs.lines_with("[WsBroadcast] WebSocket handshake failed for ").size();
+    };
+    for (int i = 0; i < 500 && ended() < connected; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(ended(), connected);
+  }
 
   // Starts the server and waits until a client gets through.
   std::unique_ptr<TestClient> start_and_connect() {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <future>
+#include <type_traits>
 
 namespace sorn_lib::cdp::testing {
 
@@ -63,7 +64,12 @@ class DevToolsTest : public ::testing::Test {
   template <class T>
   static asio::awaitable<void> deliver(asio::awaitable<T> task, std::promise<T> promise) {
     try {
-      promise.set_value(co_await std::move(task));
+      if constexpr (std::is_void_v<T>) {
+        co_await std::move(task);
+        promise.set_value();
+      } else {
+        promise.set_value(co_await std::move(task));
+      }
     } catch (...) {
       promise.set_exception(std::current_exception());
     }

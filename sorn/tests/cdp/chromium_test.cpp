@@ -23,7 +23,8 @@ TEST(RealChromium, ConnectsListsTargetsAndEvaluates) {
     CdpManager manager(runtime.executor(), port);
     auto connected = runtime.block_on(manager.connect());
     ASSERT_TRUE(connected.ok()) << connected.error().display();
-    ASSERT_TRUE(runtime.block_on(manager.set_discover_targets(true)).ok());
+    auto discovering = runtime.block_on(manager.set_discover_targets(true));
+    ASSERT_TRUE(discovering.ok()) << discovering.error().debug();
     // Published in the shared slot and borrowed from it, as the program's users do.
     auto slot = make_cdp_manager_slot(runtime.executor());
     runtime.block_on(slot->write())->emplace(std::move(manager));

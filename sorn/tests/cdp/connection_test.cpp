@@ -1,4 +1,5 @@
 #include "cdp_test_support.hpp"
+#include "common/json/writer.hpp"
 #include "fixtures/log_capture.hpp"
 
 #include <boost/json/parse.hpp>
@@ -71,7 +72,7 @@ TEST_F(Connection, RepliesReachTheirOwnCallersInAnyOrder) {
 
   auto second_reply = get(second);
   EXPECT_EQ(reply_of(second_reply).id, second_id);
-  EXPECT_EQ(json::serialize(*reply_of(second_reply).result), R"({"who":"second"})");
+  EXPECT_EQ(sorn::json::to_text(*reply_of(second_reply).result), R"({"who":"second"})");
   // A reply with an error object is a reply, not a failure.
   auto first_reply = get(first);
   ASSERT_EQ(reply_of(first_reply).id, first_id);
@@ -105,10 +106,10 @@ TEST_F(Connection, BinaryFramesAreRoutedLikeTextUnlessNotUtf8) {
   fake.send_binary("{\"id\":1,\"result\":{\"v\":\"\xff\xfe\"}}");  // not UTF-8: dropped
   fake.send_binary(R"({"id":1,"result":{"v":"ok"}})");
   auto reply = get(pending);
-  EXPECT_EQ(json::serialize(*reply_of(reply).result), R"({"v":"ok"})");
+  EXPECT_EQ(sorn::json::to_text(*reply_of(reply).result), R"({"v":"ok"})");
 }
 
-TEST_F(Connection, CarriesRepliesLargerThanSixteenMebibytes) {
+TEST_F(Connection, CarriesRepliesLargerThanSixteenMebibytesUpToItsBound) {
   const std::string body(17u << 20, 'x');
   fake.reply_result("Network.getResponseBody", json::object{{"body", body}, {"base64Encoded", false}});
   CdpConnection connection = connect();
@@ -116,6 +117,14 @@ TEST_F(Connection, CarriesRepliesLargerThanSixteenMebibytes) {
   const auto& result = reply_of(reply).result;
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->at("body").as_string().size(), body.size());
+
+  // The bound still holds: a message above it ends the connection instead of growing without limit.
+  auto bounded = short_options();
+  bounded.read_message_max = 1u << 20;
+  CdpConnection small = connect(bounded);
+  auto refused = run(small.send_command("Network.getResponseBody", std::nullopt, std::nullopt));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), CdpClientError::connection_closed());
 }
 
 TEST_F(Connection, FullEventQueueDropsWithOneWarningAndStillDeliversReplies) {
@@ -134,7 +143,7 @@ TEST_F(Connection, FullEventQueueDropsWithOneWarningAndStillDeliversReplies) {
   auto sync = run(connection.send_command("Sync", std::nullopt, std::nullopt));
   ASSERT_TRUE(sync.ok());
 
-  EXPECT_EQ(json::serialize(*reply_of(get(middle)).result), R"({"in":"between"})");
+  EXPECT_EQ(sorn::json::to_text(*reply_of(get(middle)).result), R"({"in":"between"})");
   EXPECT_THAT(logs.messages(kConnection), ElementsAre("[Connection] Event channel full, dropping: Overflow.text"));
   EXPECT_EQ(logs.lines().front().level, sorn::log::Level::warn);
 
@@ -202,7 +211,9 @@ TEST_F(Connection, WaitingCallersGetConnectionClosedWheneverTheConnectionEnds) {
     auto outcome = get(pending);
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error().display(), "Connection closed");
-    if (c.client_sends_close) EXPECT_TRUE(endpoint.wait_for_client_close(kWait));
+    if (c.client_sends_close) {
+      EXPECT_TRUE(endpoint.wait_for_client_close(kWait));
+    }
 
     // The loop's last line comes last.
     for (int i = 0; i < 500 && logs.count("[Connection] connection_loop ended") == 0; ++i)
@@ -230,21 +241,31 @@ TEST_F(Connection, ConnectFailuresCarryTheirTexts) {
   const std::string six =
       R"("Browser":"B","Protocol-Version":"1.3","User-Agent":"U","V8-Version":"V","WebKit-Version":"W")";
 
+  using Options = sorn_test::FakeDevTools::Options;
+  auto body = [](std::string text) {
+    Options endpoint;
+    endpoint.version_body = std::move(text);
+    return endpoint;
+  };
+  Options silent_http, silent_handshake;
+  silent_http.silent_http = true;
+  silent_handshake.silent_handshake = true;
+
   struct Case {
     const char* name;
-    sorn_test::FakeDevTools::Options endpoint;
+    Options endpoint;
     const char* display_start;
     const char* detail;
   };
   const Case cases[] = {
-      {"silent HTTP", {.silent_http = true}, "WebSocket connection failed: HTTP request failed: ", ""},
-      {"body without debugger URL", {.version_body = "{" + six + "}"},
-       "JSON serialization error: JSON parse failed: ", "missing field `webSocketDebuggerUrl`"},
-      {"body with trailing text", {.version_body = "{" + six + R"(,"webSocketDebuggerUrl":"ws://127.0.0.1:1/x"}!)"},
+      {"silent HTTP", silent_http, "WebSocket connection failed: HTTP request failed: ", ""},
+      {"body without debugger URL", body("{" + six + "}"), "JSON serialization error: JSON parse failed: ",
+       "missing field `webSocketDebuggerUrl`"},
+      {"body with trailing text", body("{" + six + R"(,"webSocketDebuggerUrl":"ws://127.0.0.1:1/x"}!)"),
        "JSON serialization error: JSON parse failed: ", ""},
-      {"debugger URL off loopback", {.version_body = "{" + six + R"(,"webSocketDebuggerUrl":"ws://example.com:80/x"})"},
+      {"debugger URL off loopback", body("{" + six + R"(,"webSocketDebuggerUrl":"ws://example.com:80/x"})"),
        "WebSocket connection failed: Connection failed: ", "example.com"},
-      {"silent handshake", {.silent_handshake = true}, "WebSocket connection failed: Connection failed: ", ""},
+      {"silent handshake", silent_handshake, "WebSocket connection failed: Connection failed: ", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,7 +282,9 @@ TEST_F(Connection, ConnectFailuresCarryTheirTexts) {
 }
 
 TEST_F(Connection, VersionStatusPlaysNoPart) {
-  sorn_test::FakeDevTools endpoint({.version_status = 500});
+  sorn_test::FakeDevTools::Options failing_status;
+  failing_status.version_status = 500;
+  sorn_test::FakeDevTools endpoint(failing_status);
   auto connected = run(CdpConnection::connect(endpoint.port(), short_options()));
   ASSERT_TRUE(connected.ok()) << connected.error().display();
 }

@@ -68,7 +68,9 @@ TEST(ParseCdpMessage, ClassifiesRepliesEventsAndFailures) {
       ASSERT_FALSE(message.ok());
       EXPECT_THAT(message.error(), StartsWith(c.expected));
       EXPECT_THAT(message.error(), HasSubstr(c.detail));
-      if (c.expected == "Unknown CDP message format") EXPECT_EQ(message.error(), c.expected);
+      if (c.expected == "Unknown CDP message format") {
+        EXPECT_EQ(message.error(), c.expected);
+      }
     }
   }
 }

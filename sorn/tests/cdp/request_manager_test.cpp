@@ -1,4 +1,5 @@
 #include "cdp_test_support.hpp"
+#include "common/json/writer.hpp"
 #include "fixtures/log_capture.hpp"
 #include "sorn/src/cdp/request_manager.hpp"
 
@@ -27,7 +28,7 @@ class Manager : public DevToolsTest {
   // The last request the endpoint got with `method`.
   json::object last(std::string_view method) {
     for (auto requests = fake.requests(); !requests.empty(); requests.pop_back())
-      if (requests.back().at("method") == method) return requests.back();
+      if (requests.back().at("method").as_string() == method) return requests.back();
     throw std::runtime_error("no request " + std::string(method));
   }
 };
@@ -59,14 +60,14 @@ TEST_F(Manager, AttachCachesTheSessionAndDetachForgetsIt) {
 
   EXPECT_EQ(*run(manager.cdp_attach_to_target("T1")), "S1");
   EXPECT_EQ(*run(manager.cdp_attach_to_target("T1")), "S1");
-  EXPECT_EQ(json::serialize(last("Target.attachToTarget").at("params")), R"({"flatten":true,"targetId":"T1"})");
+  EXPECT_EQ(sorn::json::to_text(last("Target.attachToTarget").at("params")), R"({"flatten":true,"targetId":"T1"})");
 
   ASSERT_TRUE(run(manager.cdp_enable_runtime("T1")).ok());
   EXPECT_EQ(last("Runtime.enable").at("sessionId"), "S1");
   EXPECT_FALSE(last("Runtime.enable").contains("params"));
 
   ASSERT_TRUE(run(manager.cdp_detach_from_target("T1")).ok());
-  EXPECT_EQ(json::serialize(last("Target.detachFromTarget").at("params")), R"({"sessionId":"S1"})");
+  EXPECT_EQ(sorn::json::to_text(last("Target.detachFromTarget").at("params")), R"({"sessionId":"S1"})");
   auto after = run(manager.send_to_target("T1", "Page.enable"));
   EXPECT_EQ(after.error().display(), "Send failed: No session for target: T1");
   ASSERT_TRUE(run(manager.cdp_detach_from_target("T1")).ok());  // never attached now: nothing sent
@@ -111,7 +112,9 @@ TEST_F(Manager, TargetListFallsBackToEmptyOnUnreadableReplies) {
     auto checked = run(manager.cdp_get_targets_checked());
     ASSERT_TRUE(checked.ok());
     ASSERT_EQ(checked->has_value(), c.checked_size.has_value());
-    if (c.checked_size) EXPECT_EQ((*checked)->size(), *c.checked_size);
+    if (c.checked_size) {
+      EXPECT_EQ((*checked)->size(), *c.checked_size);
+    }
     auto plain = run(manager.cdp_get_targets());
     ASSERT_TRUE(plain.ok());
     EXPECT_EQ(plain->size(), c.checked_size.value_or(0));
@@ -137,13 +140,13 @@ TEST_F(Manager, TypedTargetCallsBuildTheirRequestsAndReadTheirResults) {
 
   auto value = run(manager.cdp_evaluate("T1", "1+1"));
   ASSERT_TRUE(value.ok());
-  EXPECT_EQ(json::serialize(*value), R"({"result":{"type":"number","value":2}})");
-  EXPECT_EQ(json::serialize(last("Runtime.evaluate").at("params")), R"({"expression":"1+1","returnByValue":true})");
+  EXPECT_EQ(sorn::json::to_text(*value), R"({"result":{"type":"number","value":2}})");
+  EXPECT_EQ(sorn::json::to_text(last("Runtime.evaluate").at("params")), R"({"expression":"1+1","returnByValue":true})");
 
   auto in_context = run(manager.cdp_evaluate_in_context("T1", "x", -1));
   ASSERT_TRUE(in_context.ok());
-  EXPECT_EQ(json::serialize(last("Runtime.evaluate").at("params")),
-            R"({"expression":"x","returnByValue":true,"contextId":-1})");
+  EXPECT_EQ(sorn::json::to_text(last("Runtime.evaluate").at("params")),
+            R"({"contextId":-1,"expression":"x","returnByValue":true})");
   ASSERT_TRUE(run(manager.evaluate_in_target("T1", "y", std::nullopt)).ok());
   EXPECT_FALSE(last("Runtime.evaluate").at("params").as_object().contains("contextId"));
 
@@ -152,13 +155,13 @@ TEST_F(Manager, TypedTargetCallsBuildTheirRequestsAndReadTheirResults) {
   EXPECT_TRUE(detached->is_null());
 
   EXPECT_EQ(*run(manager.cdp_add_script_on_new_document("T1", "window.a=1")), "7");
-  EXPECT_EQ(json::serialize(last("Page.addScriptToEvaluateOnNewDocument").at("params")), R"({"source":"window.a=1"})");
+  EXPECT_EQ(sorn::json::to_text(last("Page.addScriptToEvaluateOnNewDocument").at("params")), R"({"source":"window.a=1"})");
   fake.reply_result("Page.addScriptToEvaluateOnNewDocument", json::object{});
   EXPECT_EQ(*run(manager.cdp_add_script_on_new_document("T1", "s")), "");
 
   fake.reply_error("Page.navigate", -32000, "Cannot navigate");
   ASSERT_TRUE(run(manager.cdp_navigate("T1", "https://example.test/")).ok());
-  EXPECT_EQ(json::serialize(last("Page.navigate").at("params")), R"({"url":"https://example.test/"})");
+  EXPECT_EQ(sorn::json::to_text(last("Page.navigate").at("params")), R"({"url":"https://example.test/"})");
   ASSERT_TRUE(run(manager.cdp_enable_network("T1")).ok());
   EXPECT_EQ(last("Network.enable").at("sessionId"), "S1");
 }
@@ -168,7 +171,7 @@ TEST_F(Manager, DiscoveryLogsRequestAndWholeReplyEvenForAnErrorReply) {
   fake.reply_error("Target.setDiscoverTargets", -32000, "Not allowed");
   CdpManager manager = connected_manager();
   ASSERT_TRUE(run(manager.set_discover_targets(true)).ok());
-  EXPECT_EQ(json::serialize(last("Target.setDiscoverTargets").at("params")), R"({"discover":true})");
+  EXPECT_EQ(sorn::json::to_text(last("Target.setDiscoverTargets").at("params")), R"({"discover":true})");
   const auto lines = logs.messages("sorn_lib::cdp::request_manager");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "[CdpManager] Target.setDiscoverTargets(discover: true)");
@@ -211,7 +214,7 @@ TEST_F(Manager, DisconnectWaitsForRequestsInFlightThenEndsEverything) {
   fake.send_text(Fake::result_frame(2, json::object{{"late", true}}));
   auto reply = get(slow);
   ASSERT_TRUE(reply.ok()) << reply.error().debug();
-  EXPECT_EQ(json::serialize(*reply->result), R"({"late":true})");
+  EXPECT_EQ(sorn::json::to_text(*reply->result), R"({"late":true})");
   get(disconnected);
 
   EXPECT_TRUE(fake.wait_for_client_close(kWait));

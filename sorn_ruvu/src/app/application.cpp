@@ -1,6 +1,7 @@
 #include "sorn_ruvu/src/app/application.hpp"
 
 #include "sorn_ruvu/src/app/board_commands.hpp"
+#include "sorn_ruvu/src/pattern_step/pattern_commands.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@ Application::Application(sorn::async::Runtime& runtime, std::shared_ptr<sorn::sh
 
 void Application::register_commands(sorn::shell::CommandRouter& router) {
   register_board_commands(router, sample_mode_);
+  pattern_step::register_pattern_commands(router, engine_);
 }
 
 void Application::setup() {}

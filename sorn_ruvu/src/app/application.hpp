@@ -8,6 +8,7 @@
 // (handlers capture shared pointers to it) and register commands in
 // register_commands.
 #include "common/shell/application.hpp"
+#include "sorn_ruvu/src/pattern_step/pattern_engine.hpp"
 
 #include <memory>
 
@@ -30,6 +31,7 @@ class Application : public sorn::shell::Application {
   sorn::async::Runtime& runtime_;
   std::shared_ptr<sorn::shell::EventSink> events_;
   bool sample_mode_;  // SAMPLE was exactly "1" at start
+  std::shared_ptr<pattern_step::PatternEngine> engine_ = std::make_shared<pattern_step::PatternEngine>();
 };
 
 std::unique_ptr<sorn::shell::Application> make_application(sorn::async::Runtime& runtime,

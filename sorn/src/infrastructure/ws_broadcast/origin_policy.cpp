@@ -1,5 +1,7 @@
 #include "sorn/src/infrastructure/ws_broadcast/origin_policy.hpp"
 
+#include "common/shell/page_policy.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -45,11 +47,11 @@ bool is_loopback_host(std::string_view authority) {
 
 bool is_allowed_origin(std::string_view origin) {
   const std::string text = lower(origin);
+  if (text == sorn::shell::kAppOrigin) return true;
   const auto separator = text.find("://");
   if (separator == std::string::npos) return false;
   const std::string_view scheme = std::string_view(text).substr(0, separator);
   const std::string_view authority = std::string_view(text).substr(separator + 3);
-  if (scheme == kAppScheme) return true;
   if (scheme != "http" && scheme != "https") return false;
   return is_loopback_host(authority);
 }

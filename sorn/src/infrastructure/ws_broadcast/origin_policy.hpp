@@ -6,11 +6,9 @@
 
 namespace sorn_lib::infrastructure::ws_broadcast {
 
-// The scheme the desktop shell serves the app's own pages from.
-inline constexpr std::string_view kAppScheme = "sorn";
-
 // True for http(s) on 127.0.0.1, localhost or [::1] with any port, and for
-// the app's own scheme. "null" and everything else is refused.
+// the app's own pages (the shell's origin). "null" and everything else is
+// refused.
 bool is_allowed_origin(std::string_view origin);
 
 }  // namespace sorn_lib::infrastructure::ws_broadcast
