@@ -138,7 +138,8 @@ TEST(EvoClosingSoon, FiresOncePerGameWhileTheWindowIsOpen) {
   EXPECT_EQ(data.at("seq"), 4);
   EXPECT_EQ(data.at("game_state").at("betsclosingsoon_received"), true);
   EXPECT_EQ(data.at("filter"), "game_signal");
-  EXPECT_EQ(sorn::json::to_text(data.at("table_games")), "[" + sorn::json::to_text(data.at("game_state")) + "]");
+  ASSERT_EQ(data.at("table_games").as_array().size(), 1u);
+  EXPECT_EQ(data.at("table_games").at(0), data.at("game_state"));
   // The payload keeps its record order.
   EXPECT_EQ(event->find("{\"parser_type\":"), 0u);
   ASSERT_TRUE(wait_for_line(logs, "[Evo] betsclosingsoon emitted (delayed 1ms): table=T1, game_id=G1"));
