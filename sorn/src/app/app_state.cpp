@@ -1,5 +1,7 @@
 #include "sorn/src/app/app_state.hpp"
 
+#include "sorn/src/analyzer/strategy/strategy_factory.hpp"
+
 #include <type_traits>
 
 namespace sorn_lib::app {
@@ -14,7 +16,8 @@ std::shared_ptr<AppState> app_state_new(sorn::async::Executor ex) {
 
   state->ws_handler = std::make_shared<analyzer::websocket::WsHandler>(ex);
 
-  analyzer::strategy::StrategyManager manager;
+  analyzer::strategy::StrategyManager manager(
+      [ex](std::string_view id) { return analyzer::strategy::create_strategy(id, ex); });
   state->cdp_manager = cdp::make_cdp_manager_slot(ex);
   state->user_profile = std::make_shared<RwLock<std::optional<analyzer::strategy::UserProfile>>>(ex);
   manager.set_ws_result_store(state->ws_handler->result_store());

@@ -2,7 +2,7 @@
 
 #include "common/async/runtime.hpp"
 #include "log_capture.hpp"
-#include "test_client.hpp"
+#include "fixtures/ws_test_client.hpp"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>

@@ -5,13 +5,19 @@
 #include "sorn/src/evo/evo_strategy.hpp"
 #include "sorn/src/prog/prog_strategy.hpp"
 
+#include <boost/asio/system_executor.hpp>
+
 namespace sorn_lib::analyzer::strategy {
 
-std::unique_ptr<ParseStrategy> create_strategy(std::string_view id) {
-  if (id == "evo") return std::make_unique<evo::EvoStrategy>();
+std::unique_ptr<ParseStrategy> create_strategy(std::string_view id, boost::asio::any_io_executor executor) {
+  if (id == "evo") return std::make_unique<evo::EvoStrategy>(std::move(executor));
   if (id == "type_b") return std::make_unique<type_b::TypeBStrategy>();
   if (id == "type_c") return std::make_unique<type_c::TypeCStrategy>();
   return std::make_unique<prog::ProgStrategy>();
+}
+
+std::unique_ptr<ParseStrategy> create_strategy(std::string_view id) {
+  return create_strategy(id, boost::asio::system_executor());
 }
 
 std::vector<StrategyDefinition> list_strategy_definitions() {

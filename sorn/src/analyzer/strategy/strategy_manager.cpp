@@ -5,7 +5,7 @@
 namespace sorn_lib::analyzer::strategy {
 
 StrategyManager::StrategyManager(Factory factory)
-    : factory_(factory ? std::move(factory) : Factory(create_strategy)), strategy_(factory_("prog")) {}
+    : factory_(factory ? std::move(factory) : Factory([](std::string_view id) { return create_strategy(id); })), strategy_(factory_("prog")) {}
 
 void StrategyManager::set_ws_result_store(ResultStoreHandle store) {
   ws_result_store_ = std::move(store);

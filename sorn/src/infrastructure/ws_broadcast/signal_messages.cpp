@@ -93,6 +93,10 @@ std::string table_list_message(const std::vector<TableListItem>& tables) {
     append_string(out, tables[i].tid);
     out += ",\"title\":";
     append_string(out, tables[i].title);
+    if (tables[i].tvid) {
+      out += ",\"tvid\":";
+      append_string(out, *tables[i].tvid);
+    }
     out.push_back('}');
   }
   out += "]}";

@@ -20,12 +20,13 @@ namespace sorn_lib::infrastructure::ws_broadcast {
 struct TableListItem {
   std::string tid;    // the table id every other message carries as `table_id`
   std::string title;  // the table's name
+  std::optional<std::string> tvid;  // the lobby's video id, written only when known
 };
 
 // A road: columns of cell texts, oldest column first.
 using Road = std::vector<std::vector<std::string>>;
 
-// {"stype":"table_list","tables":[{"tid":..,"title":..},..]}
+// {"stype":"table_list","tables":[{"tid":..,"title":..,"tvid":..},..]}
 std::string table_list_message(const std::vector<TableListItem>& tables);
 // {"balance":1000.0,"stype":"balance"}
 std::string balance_message(double balance);

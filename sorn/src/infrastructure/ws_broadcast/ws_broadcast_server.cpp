@@ -111,6 +111,16 @@ void WsBroadcastServer::set_snapshot(std::string table_id, std::string text) {
   state_->kept->snapshots.set(std::move(table_id), make_signal_text(std::move(text)));
 }
 
+void WsBroadcastServer::broadcast(SignalText text) { state_->signals->send(std::move(text)); }
+
+void WsBroadcastServer::set_table_list(SignalText text) { state_->kept->table_list.set(std::move(text)); }
+
+void WsBroadcastServer::set_balance(SignalText text) { state_->kept->balance.set(std::move(text)); }
+
+void WsBroadcastServer::set_snapshot(std::string table_id, SignalText text) {
+  state_->kept->snapshots.set(std::move(table_id), std::move(text));
+}
+
 std::optional<BetRequestReceiver> WsBroadcastServer::take_bet_receiver() {
   std::lock_guard lock(state_->bet_receiver_mutex);
   return std::exchange(state_->bet_receiver, std::nullopt);

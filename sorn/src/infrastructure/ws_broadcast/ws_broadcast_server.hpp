@@ -10,6 +10,7 @@
 // Every operation may be called from any thread and never waits on the
 // network. Releasing the server stops a listener it still runs.
 #include "sorn/src/infrastructure/ws_broadcast/bet_request_queue.hpp"
+#include "sorn/src/infrastructure/ws_broadcast/signal_queue.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 
@@ -47,6 +48,11 @@ class WsBroadcastServer {
   void set_balance(std::string text);
   void set_strategy_info(std::string text);
   void set_snapshot(std::string table_id, std::string text);
+  // The same for a text that is both kept and broadcast: one shared copy.
+  void broadcast(SignalText text);
+  void set_table_list(SignalText text);
+  void set_balance(SignalText text);
+  void set_snapshot(std::string table_id, SignalText text);
 
   // The bet request queue's receiving end: the first call gets it, every
   // later call nullopt. The queue lives as long as the server.

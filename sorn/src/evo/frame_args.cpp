@@ -1,0 +1,56 @@
+#include "sorn/src/evo/frame_args.hpp"
+
+#include <glib.h>
+
+namespace sorn_lib::evo {
+
+const boost::json::value* member_at(const boost::json::value& args, std::string_view key) {
+  const auto* object = args.if_object();
+  return object ? object->if_contains(key) : nullptr;
+}
+
+std::optional<std::string_view> text_at(const boost::json::value& args, std::string_view key) {
+  const auto* value = member_at(args, key);
+  if (!value || !value->is_string()) return std::nullopt;
+  return std::string_view(value->get_string());
+}
+
+std::string_view text_or_empty(const boost::json::value& args, std::string_view key) {
+  return text_at(args, key).value_or(std::string_view{});
+}
+
+std::uint64_t unsigned_at(const boost::json::value& args, std::string_view key) {
+  const auto* value = member_at(args, key);
+  if (!value) return 0;
+  if (const auto* u = value->if_uint64()) return *u;
+  if (const auto* i = value->if_int64(); i && *i >= 0) return static_cast<std::uint64_t>(*i);
+  return 0;
+}
+
+bool flag_at(const boost::json::value& args, std::string_view key) {
+  const auto* value = member_at(args, key);
+  return value && value->is_bool() && value->get_bool();
+}
+
+std::int32_t low32_at(const boost::json::value& args, std::string_view key) {
+  const auto* value = member_at(args, key);
+  if (!value || !value->is_int64()) return 0;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value->get_int64()));
+}
+
+std::string lower_case(std::string_view text) {
+  bool ascii = true;
+  for (unsigned char c : text) ascii = ascii && c < 0x80;
+  if (ascii) {
+    std::string out(text);
+    for (auto& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
+  gchar* lowered = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
+  std::string out(lowered);
+  g_free(lowered);
+  return out;
+}
+
+}  // namespace sorn_lib::evo

@@ -1,0 +1,178 @@
+// Received frames of one game's life outside its betting phases: the
+// balance, the start of a game, dealt cards and the burned card that ends a
+// shuffle.
+#include "sorn/src/evo/card_text.hpp"
+#include "sorn/src/evo/evo_strategy.hpp"
+#include "sorn/src/evo/frame_args.hpp"
+
+#include "common/log/log.hpp"
+
+#include <fmt/ranges.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace sorn_lib::evo {
+
+namespace ws = infrastructure::ws_broadcast;
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\r\f\v";
+  const auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+// A balance text: a decimal floating-point number between blanks. Texts that
+// read as NaN or an infinity are refused like any other unreadable text.
+std::optional<double> balance_from_text(std::string_view text) {
+  text = trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::vector<std::string> hand_cards(const boost::json::value* hand) {
+  std::vector<std::string> out;
+  const auto* cards = hand ? member_at(*hand, "cards") : nullptr;
+  if (!cards || !cards->is_array()) return out;
+  for (const auto& card : cards->get_array())
+    if (card.is_string()) out.push_back(card_text(card.get_string()));
+  return out;
+}
+
+std::string debug_text(const std::optional<std::string_view>& text) {
+  return text ? fmt::format("Some(\"{}\")", *text) : std::string("None");
+}
+
+}  // namespace
+
+void EvoStrategy::publish_balance(double balance) const {
+  if (!options_.ws_broadcast_enabled) return;
+  auto text = ws::make_signal_text(ws::balance_message(balance));
+  broadcast_server_->set_balance(text);
+  broadcast_server_->broadcast(std::move(text));
+}
+
+strategy::ParseOutcome EvoStrategy::handle_balance(std::string_view url, std::uint64_t length,
+                                                   const boost::json::value& args) const {
+  const auto* member = member_at(args, "balance");
+  std::optional<double> balance;
+  if (member && member->is_number()) {
+    balance = member->to_number<double>();
+  } else if (member && member->is_string()) {
+    balance = balance_from_text(member->get_string());
+    if (!balance) return std::nullopt;
+  } else {
+    SORN_LOG_DEBUG(kLogTarget, "[Evo] WS balance: invalid or missing balance value in args");
+    return std::nullopt;
+  }
+  SORN_LOG_INFO(kLogTarget, "[Evo] WS balance received: {}", *balance);
+
+  broadcast_table_list();
+  publish_balance(*balance);
+
+  boost::json::object details(2);
+  details.emplace("filter", "balance");
+  details.emplace("balance", *balance);
+  return result(url, length, std::move(details));
+}
+
+strategy::ParseOutcome EvoStrategy::handle_new_game(std::string_view url, std::uint64_t length,
+                                                    const boost::json::value& args) const {
+  const auto table_id = text_at(args, "tableId");
+  const auto game_id = text_at(args, "gameId");
+  if (!table_id || !game_id) return std::nullopt;
+  const auto game_number = text_at(args, "gameNumber");
+  const auto seq = unsigned_at(args, "shoeCardsOut");
+  SORN_LOG_INFO(kLogTarget, "[Evo] newGame: table={}, game_id={}, gameNumber={}", *table_id, *game_id,
+                debug_text(game_number));
+
+  boost::json::object details;
+  {
+    auto history = game_history_->write();
+    auto& game = history.find_or_create(*table_id, *game_id).state;
+    if (game_number) game.set_game_value(std::string(*game_number), seq);
+    details = game_signal_details("game", *table_id, *game_id, game, history.table_games(*table_id));
+  }
+
+  std::optional<std::string> game_no;
+  if (game_number) game_no.emplace(*game_number);
+  send_signal([&] { return ws::new_game_message(signal_table_id(*table_id), *game_id, game_no); });
+
+  details.emplace("value", game_number ? boost::json::value(*game_number) : boost::json::value(nullptr));
+  details.emplace("seq", seq);
+  return result(url, length, std::move(details));
+}
+
+strategy::ParseOutcome EvoStrategy::handle_card_dealt(std::string_view url, std::uint64_t length,
+                                                      const boost::json::value& args) const {
+  const auto table_id = text_at(args, "tableId");
+  const auto game_id = text_at(args, "gameId");
+  if (!table_id || !game_id) return std::nullopt;
+  const auto card = text_or_empty(args, "card");
+  const auto spot = text_or_empty(args, "spot");
+  const auto place = lower_case(spot);
+  const auto version = unsigned_at(args, "version");
+
+  const boost::json::value* game_data = member_at(args, "gameData");
+  const auto* player_hand = game_data ? member_at(*game_data, "playerHand") : nullptr;
+  const auto* banker_hand = game_data ? member_at(*game_data, "bankerHand") : nullptr;
+  auto player_cards = hand_cards(player_hand);
+  auto banker_cards = hand_cards(banker_hand);
+  const auto player_total = player_hand ? low32_at(*player_hand, "score") : 0;
+  const auto banker_total = banker_hand ? low32_at(*banker_hand, "score") : 0;
+  SORN_LOG_INFO(kLogTarget, "[Evo] cardDealt: table={}, game={}, card={}, spot={}, player={}({}), banker={}({})",
+                *table_id, *game_id, card, spot, player_cards, player_total, banker_cards, banker_total);
+
+  boost::json::object details;
+  {
+    auto history = game_history_->write();
+    auto& game = history.find_or_create(*table_id, *game_id).state;
+    game.dealing_started = true;
+    game.player_cards = std::move(player_cards);
+    game.banker_cards = std::move(banker_cards);
+    game.player_total = player_total;
+    game.banker_total = banker_total;
+    game.touch(version);
+    details = game_signal_details("card", *table_id, *game_id, game, history.table_games(*table_id));
+  }
+
+  const std::int32_t card_count = place == "player" ? player_total : place == "banker" ? banker_total : 0;
+  details.emplace("place", place);
+  details.emplace("sc", card);
+  details.emplace("card_count", card_count);
+  return result(url, length, std::move(details));
+}
+
+strategy::ParseOutcome EvoStrategy::handle_card_burned(std::string_view url, std::uint64_t length,
+                                                       const boost::json::value& args) const {
+  const auto table_id = text_at(args, "tableId");
+  if (!table_id) return std::nullopt;
+  const auto version = unsigned_at(args, "version");
+  const auto card = text_or_empty(args, "card");
+  const auto game_id = text_or_empty(args, "gameId");
+
+  shuffle_states_->set(*table_id, false);
+  SORN_LOG_INFO(kLogTarget, "[Evo] Shuffle ended (cardBurned): table={}, card={}, seq={}", *table_id, card,
+                version);
+  auto states = shuffle_states_->to_json();
+  send_signal([&] { return ws::shuffling_message(false, signal_table_id(*table_id)); });
+
+  boost::json::object details(8);
+  details.emplace("filter", "shuffle_signal");
+  details.emplace("signal_type", "endshuffling");
+  details.emplace("table_id", *table_id);
+  details.emplace("seq", version);
+  details.emplace("shuffling", false);
+  details.emplace("shuffle_states", std::move(states));
+  details.emplace("card", card);
+  details.emplace("game_id", game_id);
+  return result(url, length, std::move(details));
+}
+
+}  // namespace sorn_lib::evo
