@@ -3,10 +3,17 @@
 // the page's call is rejected.
 #include "common/core/result.hpp"
 
+#include <boost/json/string.hpp>
 #include <boost/json/value.hpp>
+
+#include <string_view>
 
 namespace sorn::shell {
 
 using Reply = sorn::Result<boost::json::value>;
+
+// `text` as a JSON string value: for commands whose answer is a text the page
+// parses itself.
+inline Reply text_reply(std::string_view text) { return boost::json::value(boost::json::string(text)); }
 
 }  // namespace sorn::shell

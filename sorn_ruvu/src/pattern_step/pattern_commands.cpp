@@ -3,8 +3,6 @@
 #include "common/log/log.hpp"
 #include "sorn_ruvu/src/pattern_step/records_json.hpp"
 
-#include <boost/json/string.hpp>
-
 namespace sorn_ruvu_lib::pattern_step {
 
 namespace {
@@ -12,10 +10,9 @@ namespace {
 namespace json = boost::json;
 using sorn::shell::Args;
 using sorn::shell::Reply;
+using sorn::shell::text_reply;
 
 constexpr const char* kTarget = "sorn_ruvu_lib::pattern_step::commands";
-
-Reply text_reply(std::string_view text) { return json::value(json::string(text)); }
 
 // `pickBets`: absent or null is the empty map; otherwise an object of texts.
 sorn::Result<PickBets> pick_bets(const Args& args) {
