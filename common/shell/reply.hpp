@@ -6,6 +6,7 @@
 #include <boost/json/string.hpp>
 #include <boost/json/value.hpp>
 
+#include <string>
 #include <string_view>
 
 namespace sorn::shell {
@@ -15,5 +16,9 @@ using Reply = sorn::Result<boost::json::value>;
 // `text` as a JSON string value: for commands whose answer is a text the page
 // parses itself.
 inline Reply text_reply(std::string_view text) { return boost::json::value(boost::json::string(text)); }
+
+// The answer's members as the page and the driver's lines carry them:
+// `"ok":<value>` (written as the handler built it) or `"error":"text"`.
+void append_reply_members(std::string& out, const Reply& reply);
 
 }  // namespace sorn::shell
