@@ -10,7 +10,7 @@ function(sorn_embed_frontend)
 
   if(SORN_BUILD_FRONTENDS AND NPM_PROGRAM AND EXISTS ${ARG_FRONTEND_DIR}/package.json)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-      ${ARG_FRONTEND_DIR}/src/* ${ARG_FRONTEND_DIR}/public/* ${ARG_FRONTEND_DIR}/css/*)
+      ${ARG_FRONTEND_DIR}/src/* ${ARG_FRONTEND_DIR}/public/*)
     list(FILTER sources EXCLUDE REGEX "\\.test\\.tsx?$")
     set(stamp ${CMAKE_CURRENT_BINARY_DIR}/frontend-dist.stamp)
     add_custom_command(OUTPUT ${stamp}
@@ -25,10 +25,18 @@ function(sorn_embed_frontend)
     list(APPEND depends ${stamp})
   endif()
 
-  add_custom_command(OUTPUT ${generated}
+  # embed-assets rewrites the source only when its text changes, so a front
+  # end built again the same costs no compilation; the step's own stamp keeps
+  # it from running on every build.
+  set(embed_stamp ${CMAKE_CURRENT_BINARY_DIR}/embedded_assets.stamp)
+  add_custom_command(OUTPUT ${embed_stamp}
+    BYPRODUCTS ${generated}
     COMMAND embed-assets ${dist} ${generated} ${ARG_FUNCTION}
+    COMMAND ${CMAKE_COMMAND} -E touch ${embed_stamp}
     DEPENDS ${depends}
     COMMENT "Embedding ${dist}"
     VERBATIM)
+  add_custom_target(${ARG_TARGET}_assets DEPENDS ${embed_stamp})
+  add_dependencies(${ARG_TARGET} ${ARG_TARGET}_assets)
   target_sources(${ARG_TARGET} PRIVATE ${generated})
 endfunction()

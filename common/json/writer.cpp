@@ -19,12 +19,6 @@ struct Layout {
   bool pretty;
 };
 
-void append_integer(std::string& out, auto number) {
-  char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number);
-  out.append(buffer, end);
-}
-
 void append_newline(std::string& out, std::size_t depth) {
   out.push_back('\n');
   out.append(depth * 2, ' ');

@@ -6,6 +6,8 @@
 // follow these rules: always write through here.
 #include <boost/json/value.hpp>
 
+#include <charconv>
+#include <concepts>
 #include <string>
 #include <string_view>
 
@@ -31,5 +33,11 @@ void sort_keys(boost::json::value& value);
 void append_double(std::string& out, double number);  // 1000.0, 1e21, 1.5e-7, -0.0, null
 void append_string(std::string& out, std::string_view text);  // quoted, escaped
 std::string double_text(double number);
+
+template <std::integral Int>
+void append_integer(std::string& out, Int number) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
 
 }  // namespace sorn::json

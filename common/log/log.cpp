@@ -86,6 +86,11 @@ void write_stderr(const Record& record) {
 std::mutex sink_mutex;
 std::shared_ptr<const Sink> custom_sink;  // null: standard error
 
+std::shared_ptr<const Sink> current_sink() {
+  std::lock_guard lock(sink_mutex);
+  return custom_sink;
+}
+
 }  // namespace
 
 void set_sink(Sink sink) {
@@ -95,11 +100,7 @@ void set_sink(Sink sink) {
 }
 
 void write(Level level, std::string_view target, std::string_view message, const char* file, int line) {
-  std::shared_ptr<const Sink> sink;
-  {
-    std::lock_guard lock(sink_mutex);
-    sink = custom_sink;
-  }
+  const std::shared_ptr<const Sink> sink = current_sink();
   const Record record{level, target, message, file, line};
   if (sink)
     (*sink)(record);
@@ -117,11 +118,7 @@ void init_from_env() {
 }
 
 void flush() {
-  std::shared_ptr<const Sink> sink;
-  {
-    std::lock_guard lock(sink_mutex);
-    sink = custom_sink;
-  }
+  const std::shared_ptr<const Sink> sink = current_sink();
   if (!sink) stderr_logger().flush();
 }
 

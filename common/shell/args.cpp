@@ -52,6 +52,10 @@ sorn::Error Args::error(std::string_view key, std::string_view cause) const {
   return sorn::fail(fmt::format("invalid args `{}` for command `{}`: {}", key, command_, cause));
 }
 
+sorn::Error Args::type_error(std::string_view key, const json::value& found, std::string_view expected) const {
+  return error(key, invalid_type(found, expected));
+}
+
 sorn::Result<const json::value*> Args::find(std::string_view key) const {
   const json::value* value = values_.if_contains(key);
   if (value == nullptr)
@@ -63,7 +67,7 @@ sorn::Result<std::string> Args::text(std::string_view key) const {
   auto found = find(key);
   if (!found) return std::move(found).take_error();
   const json::value& value = **found;
-  if (!value.is_string()) return error(key, invalid_type(value, "a string"));
+  if (!value.is_string()) return type_error(key, value, "a string");
   return std::string(value.get_string());
 }
 
@@ -77,7 +81,7 @@ sorn::Result<std::int64_t> Args::int64(std::string_view key) const {
       return error(key, invalid_value(value, "i64"));
     return static_cast<std::int64_t>(value.get_uint64());
   }
-  return error(key, invalid_type(value, "i64"));
+  return type_error(key, value, "i64");
 }
 
 sorn::Result<std::uint64_t> Args::uint64(std::string_view key) const {
@@ -89,7 +93,7 @@ sorn::Result<std::uint64_t> Args::uint64(std::string_view key) const {
     if (value.get_int64() < 0) return error(key, invalid_value(value, "u64"));
     return static_cast<std::uint64_t>(value.get_int64());
   }
-  return error(key, invalid_type(value, "u64"));
+  return type_error(key, value, "u64");
 }
 
 sorn::Result<double> Args::number(std::string_view key) const {
@@ -99,14 +103,14 @@ sorn::Result<double> Args::number(std::string_view key) const {
   if (value.is_double()) return value.get_double();
   if (value.is_int64()) return static_cast<double>(value.get_int64());
   if (value.is_uint64()) return static_cast<double>(value.get_uint64());
-  return error(key, invalid_type(value, "f64"));
+  return type_error(key, value, "f64");
 }
 
 sorn::Result<bool> Args::boolean(std::string_view key) const {
   auto found = find(key);
   if (!found) return std::move(found).take_error();
   const json::value& value = **found;
-  if (!value.is_bool()) return error(key, invalid_type(value, "a boolean"));
+  if (!value.is_bool()) return type_error(key, value, "a boolean");
   return value.get_bool();
 }
 
@@ -114,7 +118,7 @@ sorn::Result<json::object> Args::object(std::string_view key) const {
   auto found = find(key);
   if (!found) return std::move(found).take_error();
   const json::value& value = **found;
-  if (!value.is_object()) return error(key, invalid_type(value, "a map"));
+  if (!value.is_object()) return type_error(key, value, "a map");
   return value.get_object();
 }
 
@@ -122,7 +126,7 @@ sorn::Result<json::array> Args::array(std::string_view key) const {
   auto found = find(key);
   if (!found) return std::move(found).take_error();
   const json::value& value = **found;
-  if (!value.is_array()) return error(key, invalid_type(value, "a sequence"));
+  if (!value.is_array()) return type_error(key, value, "a sequence");
   return value.get_array();
 }
 
@@ -132,7 +136,7 @@ sorn::Result<std::vector<std::string>> Args::text_list(std::string_view key) con
   std::vector<std::string> texts;
   texts.reserve(list->size());
   for (const json::value& item : *list) {
-    if (!item.is_string()) return error(key, invalid_type(item, "a string"));
+    if (!item.is_string()) return type_error(key, item, "a string");
     texts.emplace_back(item.get_string());
   }
   return texts;

@@ -37,6 +37,10 @@ class Args {
   // A key that may be left out: absent or null -> nullopt.
   std::optional<boost::json::value> optional(std::string_view key) const;
 
+  // The type error for `key` whose value (or an item of it) is `found`, for
+  // callers that read a key in a shape of their own.
+  sorn::Error type_error(std::string_view key, const boost::json::value& found, std::string_view expected) const;
+
  private:
   // The value under `key`, or the missing-key error.
   sorn::Result<const boost::json::value*> find(std::string_view key) const;

@@ -20,13 +20,8 @@ namespace {
 std::string answer_line(const json::value& id, const Reply& reply) {
   std::string line = "{\"id\":";
   line += sorn::json::to_text(id);
-  if (reply.ok()) {
-    line += ",\"ok\":";
-    line += sorn::json::to_text_in_order(reply.value());
-  } else {
-    line += ",\"error\":";
-    sorn::json::append_string(line, reply.error());
-  }
+  line += ',';
+  append_reply_members(line, reply);
   line += '}';
   return line;
 }

@@ -17,6 +17,13 @@ const styleKitFiles: Record<string, string> = {
   'lib/fontawesome/webfonts/fa-solid-900.ttf': '@fortawesome/fontawesome-free/webfonts/fa-solid-900.ttf',
 };
 
+const contentTypes: Record<string, string> = {
+  css: 'text/css',
+  js: 'text/javascript',
+  woff2: 'font/woff2',
+  ttf: 'font/ttf',
+};
+
 function styleKit(): Plugin {
   return {
     name: 'style-kit',
@@ -25,7 +32,7 @@ function styleKit(): Plugin {
       server.middlewares.use((req, res, next) => {
         const source = styleKitFiles[(req.url ?? '').replace(/^\//, '').split('?')[0]];
         if (!source) return next();
-        res.setHeader('Content-Type', source.endsWith('.css') ? 'text/css' : source.endsWith('.js') ? 'text/javascript' : 'font/woff2');
+        res.setHeader('Content-Type', contentTypes[source.slice(source.lastIndexOf('.') + 1)]);
         res.end(readFileSync(require.resolve(source)));
       });
     },

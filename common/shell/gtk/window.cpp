@@ -67,14 +67,8 @@ class WindowEventSink : public EventSink {
 };
 
 std::string answer_text(const Reply& reply) {
-  std::string text;
-  if (reply.ok()) {
-    text = "{\"ok\":";
-    text += sorn::json::to_text_in_order(reply.value());
-  } else {
-    text = "{\"error\":";
-    sorn::json::append_string(text, reply.error());
-  }
+  std::string text = "{";
+  append_reply_members(text, reply);
   text += '}';
   return text;
 }

@@ -1,43 +1,20 @@
 #include "common/shell/asset_table.hpp"
-#include "common/shell/brotli_codec.hpp"
 #include "common/shell/content_type.hpp"
+#include "common/shell/tests/small_asset_table.hpp"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <utility>
 
 using namespace sorn::shell;
 
-namespace {
-
-// A small table built the way embed-assets builds one.
-class SmallTable {
- public:
-  explicit SmallTable(std::initializer_list<std::pair<std::string, std::string>> files) {
-    for (const auto& [key, text] : files) {
-      keys_.push_back(key);
-      packed_.push_back(brotli_compress({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
-      entries_.push_back(Asset{keys_.back(), reinterpret_cast<const std::uint8_t*>(packed_.back().data()),
-                               packed_.back().size(), text.size()});
-    }
-  }
-  AssetTable table() const { return AssetTable(std::span<const Asset>(entries_.data(), entries_.size())); }
-
- private:
-  std::deque<std::string> keys_, packed_;
-  std::vector<Asset> entries_;
-};
-
-}  // namespace
-
 TEST(AssetTable, RequestPathsResolveByTheFallbackRules) {
-  SmallTable files{{"/index.html", "<!doctype html>entry"},
-                   {"/css/app.css", "body{}"},
-                   {"/a b", "spaced"},
-                   {"/about.html", "about page"},
-                   {"/docs/index.html", "docs index"}};
+  SmallAssetTable files{{"/index.html", "<!doctype html>entry"},
+                        {"/css/app.css", "body{}"},
+                        {"/a b", "spaced"},
+                        {"/about.html", "about page"},
+                        {"/docs/index.html", "docs index"}};
   AssetTable table = files.table();
   const std::pair<const char*, const char*> cases[] = {
       {"", "/index.html"},
@@ -57,7 +34,7 @@ TEST(AssetTable, RequestPathsResolveByTheFallbackRules) {
 
 TEST(AssetTable, ServesDecompressedBytesWithTheirTypeAndFailsWithoutAnEntryPage) {
   std::string big(100000, 'x');
-  SmallTable files{{"/index.html", "<!doctype html>entry"}, {"/css/app.css", "body{color:red}"}, {"/big.js", big}};
+  SmallAssetTable files{{"/index.html", "<!doctype html>entry"}, {"/css/app.css", "body{color:red}"}, {"/big.js", big}};
   auto css = files.table().serve("/css/app.css");
   ASSERT_TRUE(css.ok()) << css.error();
   EXPECT_EQ(css->bytes, "body{color:red}");
@@ -67,7 +44,7 @@ TEST(AssetTable, ServesDecompressedBytesWithTheirTypeAndFailsWithoutAnEntryPage)
   EXPECT_EQ(script->bytes, big);
   EXPECT_EQ(script->content_type, "text/javascript");
 
-  SmallTable no_entry{{"/css/app.css", "body{}"}};
+  SmallAssetTable no_entry{{"/css/app.css", "body{}"}};
   auto missing = no_entry.table().serve("/nothing");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "not found");

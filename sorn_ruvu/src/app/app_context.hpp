@@ -6,6 +6,9 @@
 
 namespace sorn_ruvu_lib::app {
 
+// Names the application data folder (the web view's data, settings.json).
+inline constexpr const char* kAppIdentifier = "com.sorn-ruvu.app";
+
 sorn::shell::AppContext create_board_context(sorn::shell::AssetTable assets);
 
 }  // namespace sorn_ruvu_lib::app

@@ -2,6 +2,7 @@
 
 #include "common/log/log.hpp"
 #include "common/shell/app_paths.hpp"
+#include "sorn_ruvu/src/app/app_context.hpp"
 #include "sorn_ruvu/src/app/board_commands.hpp"
 #include "sorn_ruvu/src/app/board_log.hpp"
 #include "sorn_ruvu/src/net/blocking_call.hpp"

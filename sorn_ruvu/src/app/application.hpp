@@ -11,9 +11,6 @@
 
 namespace sorn_ruvu_lib::app {
 
-// Identifier of the application data folder that holds settings.json.
-inline constexpr const char* kAppIdentifier = "com.sorn-ruvu.app";
-
 class Application : public sorn::shell::Application {
  public:
   Application(sorn::async::Runtime& runtime, std::shared_ptr<sorn::shell::EventSink> events);

@@ -5,15 +5,12 @@
 #include "sorn_ruvu/src/app/board_log.hpp"
 #include "sorn_ruvu/src/pattern_step/pattern_commands.hpp"
 
-#include <boost/json/string.hpp>
-
 namespace sorn_ruvu_lib::app {
 namespace {
 
 using sorn::shell::Args;
 using sorn::shell::Reply;
-
-Reply text_reply(std::string text) { return boost::json::value(boost::json::string(text)); }
+using sorn::shell::text_reply;
 
 Reply result_reply(sorn::Result<std::string> result) {
   if (!result.ok()) return std::move(result).take_error();

@@ -3,7 +3,6 @@
 #include "sorn_ruvu/src/net/http_client.hpp"
 
 #include <boost/asio/this_coro.hpp>
-#include <boost/json/string.hpp>
 
 namespace sorn_ruvu_lib::app {
 
@@ -11,8 +10,19 @@ using sorn::shell::Args;
 using sorn::shell::Reply;
 
 namespace {
+
 // Only if a transfer's thread ended without an outcome.
 constexpr const char* kAbandoned = R"({ "error":"the request was abandoned" })";
+
+// Runs one transfer on a thread of its own; its envelope text, an error
+// envelope included, is the reply.
+template <class Work>
+boost::asio::awaitable<Reply> transfer_reply(Work work) {
+  auto executor = co_await boost::asio::this_coro::executor;
+  std::string reply = co_await net::run_blocking(executor, std::move(work), std::string(kAbandoned));
+  co_return sorn::shell::text_reply(reply);
+}
+
 }  // namespace
 
 void register_http_commands(sorn::shell::CommandRouter& router) {
@@ -22,9 +32,7 @@ void register_http_commands(sorn::shell::CommandRouter& router) {
     auto headers = args.text("headers");
     if (!headers.ok()) co_return std::move(headers).take_error();
     auto work = [target = std::move(*url), map = net::build_header_map(*headers)] { return net::http_get(target, map); };
-    auto executor = co_await boost::asio::this_coro::executor;
-    std::string reply = co_await net::run_blocking(executor, std::move(work), std::string(kAbandoned));
-    co_return boost::json::value(boost::json::string(reply));
+    co_return co_await transfer_reply(std::move(work));
   });
 
   router.add_task("http_post", [](Args args) -> boost::asio::awaitable<Reply> {
@@ -37,9 +45,7 @@ void register_http_commands(sorn::shell::CommandRouter& router) {
     auto work = [target = std::move(*url), map = net::build_header_map(*headers), content = std::move(*body)] {
       return net::http_post(target, map, content);
     };
-    auto executor = co_await boost::asio::this_coro::executor;
-    std::string reply = co_await net::run_blocking(executor, std::move(work), std::string(kAbandoned));
-    co_return boost::json::value(boost::json::string(reply));
+    co_return co_await transfer_reply(std::move(work));
   });
 
   router.add_task("fetch_patterns", [](Args args) -> boost::asio::awaitable<Reply> {
@@ -56,7 +62,7 @@ void register_http_commands(sorn::shell::CommandRouter& router) {
     auto fetched = co_await net::run_blocking(executor, std::move(work),
                                               sorn::Result<std::string>(sorn::fail("Request error: the request was abandoned")));
     if (!fetched.ok()) co_return std::move(fetched).take_error();
-    co_return boost::json::value(boost::json::string(*fetched));
+    co_return sorn::shell::text_reply(*fetched);
   });
 }
 

@@ -76,13 +76,14 @@ sorn::Result<tcp::resolver::results_type> resolve(asio::io_context& ioc, const s
   return results;
 }
 
-template <class Impl>
-boost::system::error_code connect_tcp(Impl& impl, const tcp::resolver::results_type& endpoints,
-                                      std::chrono::milliseconds limit) {
+// Runs one step of the connection to its end, bounded by the stream's timer.
+// `start` begins the operation with the completion handler it is given.
+template <class Impl, class Start>
+boost::system::error_code run_step(Impl& impl, std::chrono::milliseconds limit, Start start) {
   bool done = false;
   boost::system::error_code error;
   impl.tcp().expires_after(limit);
-  impl.tcp().async_connect(endpoints, [&](boost::system::error_code ec, const tcp::endpoint&) {
+  start([&](boost::system::error_code ec, auto&&...) {
     done = true;
     error = ec;
   });
@@ -90,29 +91,24 @@ boost::system::error_code connect_tcp(Impl& impl, const tcp::resolver::results_t
   return error;
 }
 
+template <class Impl>
+boost::system::error_code connect_tcp(Impl& impl, const tcp::resolver::results_type& endpoints,
+                                      std::chrono::milliseconds limit) {
+  return run_step(impl, limit, [&](auto handler) { impl.tcp().async_connect(endpoints, std::move(handler)); });
+}
+
 boost::system::error_code tls_handshake(TlsImpl& impl, std::chrono::milliseconds limit) {
-  bool done = false;
-  boost::system::error_code error;
-  impl.tcp().expires_after(limit);
-  impl.ws.next_layer().async_handshake(asio::ssl::stream_base::client, [&](boost::system::error_code ec) {
-    done = true;
-    error = ec;
+  return run_step(impl, limit, [&](auto handler) {
+    impl.ws.next_layer().async_handshake(asio::ssl::stream_base::client, std::move(handler));
   });
-  run_until(impl.ioc, done, Clock::time_point::max());
-  return error;
 }
 
 template <class Impl>
 boost::system::error_code ws_handshake(Impl& impl, const std::string& host_header, const std::string& target,
                                        HandshakeResponse& response, std::chrono::milliseconds limit) {
-  bool done = false;
-  boost::system::error_code error;
-  impl.tcp().expires_after(limit);
-  impl.ws.async_handshake(response, host_header, target, [&](boost::system::error_code ec) {
-    done = true;
-    error = ec;
+  auto error = run_step(impl, limit, [&](auto handler) {
+    impl.ws.async_handshake(response, host_header, target, std::move(handler));
   });
-  run_until(impl.ioc, done, Clock::time_point::max());
   impl.tcp().expires_never();
   return error;
 }

@@ -210,6 +210,11 @@ Outcome perform(const Request& request) {
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
+// Answered from the status line: a status outside 2xx, body read or not.
+bool status_refused(const Outcome& outcome) {
+  return outcome.refused_status || (outcome.code == CURLE_OK && !is_success(outcome.status));
+}
+
 std::string envelope(std::string_view key_part, std::string_view text, std::string_view tail) {
   std::string out(key_part);
   sorn::json::append_string(out, text);
@@ -221,7 +226,7 @@ std::string success_envelope(std::string_view body) { return envelope("{ \"resul
 std::string failure_envelope(std::string_view error) { return envelope("{ \"error\":", error, " }"); }
 
 std::string envelope_for(const Outcome& outcome) {
-  if (outcome.refused_status || (outcome.code == CURLE_OK && !is_success(outcome.status)))
+  if (status_refused(outcome))
     return failure_envelope(status_text(outcome.status));
   if (outcome.code != CURLE_OK) return failure_envelope(outcome.error);
   return success_envelope(decode_body(outcome.body, outcome.content_type.c_str()));
@@ -264,7 +269,7 @@ sorn::Result<std::string> fetch_patterns(const std::string& url, const std::stri
   request.limit = limit;
   Outcome outcome = perform(request);
   if (!outcome.built) return sorn::fail("Client build error: " + outcome.error);
-  if (outcome.refused_status || (outcome.code == CURLE_OK && !is_success(outcome.status)))
+  if (status_refused(outcome))
     return sorn::fail("HTTP " + status_text(outcome.status));
   if (outcome.code != CURLE_OK) {
     // A failure after a 2xx status line happened while the body was read.

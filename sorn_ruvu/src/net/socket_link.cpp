@@ -69,11 +69,13 @@ SocketLink::SocketLink(const SocketTexts& texts, std::shared_ptr<WindowSlot> win
 SocketLink::~SocketLink() { stop(); }
 
 void SocketLink::stop() {
-  {
-    std::lock_guard lock(running_->mutex);
-    running_->value = false;
-  }
+  set_running(false);
   join_reader();
+}
+
+void SocketLink::set_running(bool value) {
+  std::lock_guard lock(running_->mutex);
+  running_->value = value;
 }
 
 bool SocketLink::running() const {
@@ -106,10 +108,7 @@ sorn::Result<std::string> SocketLink::connect(const std::string& url) {
     std::lock_guard lock(slot_->mutex);
     slot_->socket = std::move(socket);  // an older, dead connection is dropped here
   }
-  {
-    std::lock_guard lock(running_->mutex);
-    running_->value = true;
-  }
+  set_running(true);
   reader_ = std::thread(read_loop, std::cref(texts_), running_, slot_, window_);
   return std::string(R"({"status":"connected"})");
 }
@@ -123,15 +122,11 @@ sorn::Result<std::string> SocketLink::send(std::string_view message) {
 }
 
 std::string SocketLink::disconnect() {
-  {
-    std::lock_guard lock(running_->mutex);
-    running_->value = false;
-  }
+  set_running(false);
   std::shared_ptr<WsClientSocket> socket;
   {
     std::lock_guard lock(slot_->mutex);
     socket = std::move(slot_->socket);
-    slot_->socket.reset();
     if (socket) socket->close();
   }
   return R"({"status":"disconnected"})";

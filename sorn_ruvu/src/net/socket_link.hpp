@@ -93,6 +93,7 @@ class SocketLink {
 
   static void read_loop(const SocketTexts& texts, std::shared_ptr<Running> running, std::shared_ptr<Slot> slot,
                         std::shared_ptr<WindowSlot> window);
+  void set_running(bool value);
   void join_reader();
 
   const SocketTexts& texts_;

@@ -3,8 +3,6 @@
 #include "common/log/log.hpp"
 #include "sorn_ruvu/src/pattern_step/records_json.hpp"
 
-#include <boost/json/string.hpp>
-
 namespace sorn_ruvu_lib::pattern_step {
 
 namespace {
@@ -12,25 +10,19 @@ namespace {
 namespace json = boost::json;
 using sorn::shell::Args;
 using sorn::shell::Reply;
+using sorn::shell::text_reply;
 
 constexpr const char* kTarget = "sorn_ruvu_lib::pattern_step::commands";
-
-Reply text_reply(std::string_view text) { return json::value(json::string(text)); }
 
 // `pickBets`: absent or null is the empty map; otherwise an object of texts.
 sorn::Result<PickBets> pick_bets(const Args& args) {
   constexpr std::string_view key = "pickBets";
-  const auto refuse = [&args, key](const json::value& found, std::string_view expected) {
-    return sorn::fail("invalid args `" + std::string(key) + "` for command `" + args.command() +
-                      "`: invalid type: " + sorn::shell::describe_unexpected(found) + ", expected " +
-                      std::string(expected));
-  };
   PickBets bets;
   const json::value* value = args.values().if_contains(key);
   if (value == nullptr || value->is_null()) return bets;
-  if (!value->is_object()) return refuse(*value, "a map");
+  if (!value->is_object()) return args.type_error(key, *value, "a map");
   for (const auto& member : value->get_object()) {
-    if (!member.value().is_string()) return refuse(member.value(), "a string");
+    if (!member.value().is_string()) return args.type_error(key, member.value(), "a string");
     bets.insert_or_assign(std::string(member.key()), std::string(member.value().get_string()));
   }
   return bets;

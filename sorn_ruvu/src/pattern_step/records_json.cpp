@@ -2,7 +2,6 @@
 
 #include "common/json/writer.hpp"
 
-#include <charconv>
 #include <string_view>
 
 namespace sorn_ruvu_lib::pattern_step {
@@ -10,13 +9,7 @@ namespace sorn_ruvu_lib::pattern_step {
 namespace {
 
 using namespace std::string_view_literals;
-
-template <class Int>
-void append_int(std::string& out, Int value) {
-  char digits[24];
-  const auto done = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, done.ptr);
-}
+using sorn::json::append_integer;
 
 // Writes "[{...},{...}]"; `write` appends one record's members, each piece
 // starting with its own `{"key":` or `,"key":` so a row costs few appends.
@@ -49,7 +42,7 @@ void append_json(std::string& out, const std::vector<PatternStepResult>& rows) {
     out += R"({"patt_code":)"sv;
     sorn::json::append_string(out, row.patt_code);
     out += R"(,"d_step":)"sv;
-    append_int(out, row.d_step);
+    append_integer(out, row.d_step);
     out += R"(,"pending_bet":)"sv;
     if (row.pending_bet) {
       sorn::json::append_string(out, std::string_view(&*row.pending_bet, 1));
@@ -59,7 +52,7 @@ void append_json(std::string& out, const std::vector<PatternStepResult>& rows) {
     out += R"(,"is_pick":)"sv;
     append_bool(out, row.is_pick);
     out += R"(,"pick_display_step":)"sv;
-    append_int(out, row.pick_display_step);
+    append_integer(out, row.pick_display_step);
     out += R"(,"last_result":)"sv;
     append_optional_bool(out, row.last_result);
   });
@@ -72,11 +65,11 @@ void append_json(std::string& out, const std::vector<PatternStats>& rows) {
     out += R"(,"patt_name":)"sv;
     sorn::json::append_string(out, row.patt_name);
     out += R"(,"pick_count":)"sv;
-    append_int(out, row.pick_count);
+    append_integer(out, row.pick_count);
     out += R"(,"win_count":)"sv;
-    append_int(out, row.win_count);
+    append_integer(out, row.win_count);
     out += R"(,"lose_count":)"sv;
-    append_int(out, row.lose_count);
+    append_integer(out, row.lose_count);
   });
 }
 
@@ -87,19 +80,19 @@ void append_json(std::string& out, const std::vector<PatternStepStatsResult>& ro
     out += R"(,"patt_name":)"sv;
     sorn::json::append_string(out, row.patt_name);
     out += R"(,"max_steps":)"sv;
-    append_int(out, row.max_steps);
+    append_integer(out, row.max_steps);
     out += R"(,"steps":{)"sv;
     bool first = true;
     for (const auto& [index, entry] : row.steps) {
       out += first ? "\""sv : ",\""sv;
       first = false;
-      append_int(out, index);
+      append_integer(out, index);
       out += R"(":{"win_count":)"sv;
-      append_int(out, entry.win_count);
+      append_integer(out, entry.win_count);
       out += R"(,"draw_count":)"sv;
-      append_int(out, entry.draw_count);
+      append_integer(out, entry.draw_count);
       out += R"(,"lose_count":)"sv;
-      append_int(out, entry.lose_count);
+      append_integer(out, entry.lose_count);
       out += '}';
     }
     out += '}';
@@ -113,11 +106,11 @@ void append_json(std::string& out, const std::vector<ChunkCandidates>& rows) {
     out += R"(,"a":)"sv;
     sorn::json::append_string(out, row.a);
     out += R"(,"a_count":)"sv;
-    append_int(out, row.a_count);
+    append_integer(out, row.a_count);
     out += R"(,"b":)"sv;
     sorn::json::append_string(out, row.b);
     out += R"(,"b_count":)"sv;
-    append_int(out, row.b_count);
+    append_integer(out, row.b_count);
   });
 }
 

@@ -2,10 +2,10 @@
 // interface round trip (page -> command -> runtime thread -> event -> page
 // listener), error texts, unlisten, the content security policy, and what the
 // page may not do (leave the app origin, open a file URL).
-#include "common/shell/brotli_codec.hpp"
 #include "common/shell/gtk/window.hpp"
 #include "common/shell/testing/child_process.hpp"
 #include "common/shell/testing/xvfb.hpp"
+#include "common/shell/tests/small_asset_table.hpp"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -14,7 +14,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/json/parse.hpp>
 
-#include <deque>
 #include <map>
 #include <thread>
 
@@ -65,21 +64,6 @@ await report('location', location.href);
 await shell.invoke('report', { what: 'done', value: 'null' });
 )JS";
 
-class SmallTable {
- public:
-  void add(std::string key, std::string text) {
-    keys_.push_back(std::move(key));
-    packed_.push_back(brotli_compress({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
-    entries_.push_back(Asset{keys_.back(), reinterpret_cast<const std::uint8_t*>(packed_.back().data()),
-                             packed_.back().size(), text.size()});
-  }
-  AssetTable table() const { return AssetTable(std::span<const Asset>(entries_.data(), entries_.size())); }
-
- private:
-  std::deque<std::string> keys_, packed_;
-  std::vector<Asset> entries_;
-};
-
 }  // namespace
 
 TEST(Window, PageInterfaceRoundTripAndPageLimits) {
@@ -94,7 +78,7 @@ TEST(Window, PageInterfaceRoundTripAndPageLimits) {
   auto guard = asio::make_work_guard(io);
   std::thread runtime_thread([&] { io.run(); });
 
-  SmallTable files;
+  SmallAssetTable files;
   files.add("/index.html", kIndex);
   files.add("/main.js", kMain);
   files.add("/a b.txt", "spaced name");
