@@ -4,6 +4,7 @@
 #include "common/log/log.hpp"
 #include "sorn/src/evo/bet_handler.hpp"
 #include "sorn/src/evo/evo_log.hpp"
+#include "sorn/src/evo/evo_tasks.hpp"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
@@ -13,11 +14,20 @@ namespace sorn_lib::evo {
 
 using namespace boost::asio::experimental::awaitable_operators;
 
+// The start is logged here, in the caller's order of events, rather than
+// whenever the runtime first runs the task.
+void start_evo_bet_handler(boost::asio::any_io_executor executor,
+                           infrastructure::ws_broadcast::BetRequestReceiver bet_receiver, std::shared_ptr<BetPage> page,
+                           std::shared_ptr<infrastructure::ws_broadcast::WsBroadcastServer> server,
+                           sorn::async::WatchReceiver<bool> stop) {
+  SORN_LOG_INFO(kLogTarget, "[Evo] Bet handler loop started");
+  spawn_task(executor, run_evo_bet_handler(std::move(bet_receiver), std::move(page), std::move(server), std::move(stop)));
+}
+
 boost::asio::awaitable<void> run_evo_bet_handler(infrastructure::ws_broadcast::BetRequestReceiver bet_receiver,
                                                  std::shared_ptr<BetPage> page,
                                                  std::shared_ptr<infrastructure::ws_broadcast::WsBroadcastServer> server,
                                                  sorn::async::WatchReceiver<bool> stop) {
-  SORN_LOG_INFO(kLogTarget, "[Evo] Bet handler loop started");
   BetHandler handler(std::move(page));
   for (;;) {
     auto next = co_await (bet_receiver.receive() || stop.changed());

@@ -5,6 +5,8 @@
 // It ends when the queue closes, or when `stop` changes or loses its sender
 // (the strategy's stop or release), after finishing the request in hand.
 #include "sorn/src/evo/bet_page.hpp"
+
+#include <boost/asio/any_io_executor.hpp>
 #include "sorn/src/infrastructure/ws_broadcast/bet_request_queue.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/ws_broadcast_server.hpp"
 
@@ -15,6 +17,12 @@
 #include <memory>
 
 namespace sorn_lib::evo {
+
+// Logs the start, then runs the loop detached on `executor`.
+void start_evo_bet_handler(boost::asio::any_io_executor executor,
+                           infrastructure::ws_broadcast::BetRequestReceiver bet_receiver, std::shared_ptr<BetPage> page,
+                           std::shared_ptr<infrastructure::ws_broadcast::WsBroadcastServer> server,
+                           sorn::async::WatchReceiver<bool> stop);
 
 boost::asio::awaitable<void> run_evo_bet_handler(infrastructure::ws_broadcast::BetRequestReceiver bet_receiver,
                                                  std::shared_ptr<BetPage> page,

@@ -3,7 +3,6 @@
 #include "sorn/src/analyzer/strategy/game_commands.hpp"
 #include "sorn/src/analyzer/strategy/user_profile.hpp"
 #include "sorn/src/evo/bet_handler_loop.hpp"
-#include "sorn/src/evo/evo_tasks.hpp"
 #include "sorn/src/cdp/cdp_slot.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/signal_messages.hpp"
 
@@ -71,9 +70,9 @@ void EvoStrategy::on_broadcast_enabled(bool enabled) {
     if (ws_instance_manager_ == nullptr) SORN_LOG_WARN(kLogTarget, "[Evo] ws_instance_manager not injected");
     auto stop = sorn::async::make_watch(executor_, false);
     bet_handler_stop_.emplace(std::move(stop.sender));
-    spawn_task(executor_, run_evo_bet_handler(std::move(*receiver),
-                                              std::make_shared<CdpBetPage>(cdp_manager_, ws_instance_manager_),
-                                              broadcast_server_, std::move(stop.receiver)));
+    start_evo_bet_handler(executor_, std::move(*receiver),
+                          std::make_shared<CdpBetPage>(cdp_manager_, ws_instance_manager_), broadcast_server_,
+                          std::move(stop.receiver));
   }
 
   auto info = strategy_info_text();
