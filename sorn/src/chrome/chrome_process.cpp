@@ -51,8 +51,15 @@ sorn::Result<ChromeProcess> ChromeProcess::spawn(const std::vector<std::string>&
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);  // its own group, led by the child
+  // Only the standard streams go to Chrome: an inherited socket (a signal
+  // server's listener, its clients) would stay open in Chrome after the
+  // program closed it, keeping its port taken.
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addclosefrom_np(&files, 3);
   pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, pointers[0], nullptr, &attributes, pointers.data(), environ);
+  const int error = ::posix_spawn(&pid, pointers[0], &files, &attributes, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) return sorn::fail(std::error_code(error, std::system_category()).message());
 

@@ -22,7 +22,8 @@ namespace sorn_lib::chrome {
 class ChromeProcess {
  public:
   // posix_spawn of argv[0] with `argv` (no shell, no PATH search), the
-  // caller's environment, working folder and standard streams. The error is
+  // caller's environment, working folder and standard streams (no other
+  // descriptor is inherited). The error is
   // the operating system's text.
   static sorn::Result<ChromeProcess> spawn(const std::vector<std::string>& argv);
 
