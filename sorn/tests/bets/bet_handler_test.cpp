@@ -221,6 +221,23 @@ TEST_F(BetHandlerTest, KeepsRunningTotalsPerTableGameAndPurgesOnANewGame) {
   EXPECT_EQ(totals(std::string("T3"), std::string("G9")), nullptr);
 }
 
+TEST_F(BetHandlerTest, ChipLogTakesGameNumberAndBalanceOnlyWhenTyped) {
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases{
+      {R"("gameNo":"7","balance":50000)", "7", "50000"},
+      {R"("gameNo":7,"balance":"50000")", "", "0"},
+      {R"("balance":50000.5)", "", "0"},
+  };
+  for (const auto& [members, game_time, balance] : cases) {
+    SCOPED_TRACE(members);
+    handle(R"({"tableId":"T1","gameId":"G1","player":10,)" + members + "}");
+    const auto sent = page->take_evaluations();
+    ASSERT_EQ(sent.size(), 3u);
+    const json::value log = json::parse(sent[2].message).at("log").at("value");
+    EXPECT_EQ(log.at("gameTime"), json::value(game_time));
+    EXPECT_EQ(json::serialize(log.at("balance")), balance);
+  }
+}
+
 TEST_F(BetHandlerTest, TotalsChangeOnlyOnceThePageTookTheBetRequest) {
   handle(R"({"tableId":"T1","gameId":"G1","player":1000})");
   const std::string more = R"({"tableId":"T1","gameId":"G1","player":500})";
