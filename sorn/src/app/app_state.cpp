@@ -2,7 +2,13 @@
 
 #include "sorn/src/analyzer/strategy/strategy_factory.hpp"
 
+#include <type_traits>
+
 namespace sorn_lib::app {
+
+// The strategies declare the slot without the DevTools headers; it must stay
+// the very type the DevTools layer defines.
+static_assert(std::is_same_v<analyzer::strategy::CdpSlot, cdp::SharedCdpManagerSlot>);
 
 std::shared_ptr<AppState> app_state_new(sorn::async::Executor ex) {
   using sorn::async::RwLock;

@@ -97,9 +97,8 @@ class CdpConnection {
   // once the connection is gone.
   std::function<void()> closer() const;
 
-  struct Shared;  // what in-flight calls share with the handle: command queue, id counter
-
  private:
+  struct Shared;  // what in-flight calls share with the handle: command queue, id counter
 
   CdpConnection(std::shared_ptr<Shared> shared, CdpEventReceiver events);
 

@@ -19,12 +19,14 @@ boost::asio::awaitable<void> run_event_loop(std::shared_ptr<sorn::shell::EventSi
   using namespace boost::asio::experimental::awaitable_operators;
   SORN_LOG_DEBUG(kTarget, "[EventLoop] Starting event loop");
   const auto executor = co_await boost::asio::this_coro::executor;
-  const EventHandles handles{std::move(app),
-                             std::move(cdp_manager),
-                             std::move(ws_handler),
-                             std::move(strategy_manager),
-                             std::make_shared<PendingRequests>(executor),
-                             std::move(target_manager)};
+  // Member by member: GCC 12 mishandles braced temporaries inside coroutines.
+  EventHandles handles;
+  handles.app = std::move(app);
+  handles.cdp_manager = std::move(cdp_manager);
+  handles.ws_handler = std::move(ws_handler);
+  handles.strategy_manager = std::move(strategy_manager);
+  handles.pending_requests = std::make_shared<PendingRequests>(executor);
+  handles.target_manager = std::move(target_manager);
   bool watching_stop = true;
 
   for (;;) {

@@ -31,10 +31,14 @@ asio::awaitable<void> on_request_will_be_sent(const CdpEvent& event, const Event
     SORN_LOG_TRACE(kTarget, "[EventLoop] URL filtered by strategy: {}", *url);
     co_return;
   }
+  // Member by member: GCC 12 mishandles braced temporaries inside coroutines.
+  PendingHttpRequest tracked;
+  tracked.url = std::string(*url);
+  tracked.filter_name = match->name;
+  tracked.session_id = event.session_id;
   {
     auto pending = co_await handles.pending_requests->write();
-    pending->insert_or_assign(std::string(*request_id),
-                              PendingHttpRequest{std::string(*url), match->name, event.session_id});
+    pending->insert_or_assign(std::string(*request_id), std::move(tracked));
   }
   SORN_LOG_DEBUG(kTarget, "[EventLoop] HTTP request tracked (filter: {}): {}", match->name, *url);
 }
@@ -45,6 +49,13 @@ asio::awaitable<std::optional<PendingHttpRequest>> take_pending(const EventHandl
   auto node = pending->extract(request_id);
   if (node.empty()) co_return std::nullopt;
   co_return std::move(node.mapped());
+}
+
+// Built outside the coroutine: GCC 12 mishandles JSON temporaries inside one.
+json::value body_request(const std::string& request_id) {
+  json::object params;
+  params["requestId"] = request_id;
+  return params;
 }
 
 std::string debug_error(const std::optional<CdpError>& error) {
@@ -68,11 +79,10 @@ asio::awaitable<void> on_loading_finished(const CdpEvent& event, const EventHand
     SORN_LOG_DEBUG(kTarget, "[EventLoop] No CDP manager for: {}", request->url);
     co_return;
   }
-  json::object params;
-  params["requestId"] = id;
   CdpManager cdp = **slot;  // copies share one state; the read lock stays held
-  auto reply = co_await cdp.send_to_session(*request->session_id, "Network.getResponseBody",
-                                                 json::value(std::move(params)));
+  std::optional<json::value> params = body_request(id);
+  std::string method = "Network.getResponseBody";
+  auto reply = co_await cdp.send_to_session(*request->session_id, std::move(method), std::move(params));
   if (!reply) {
     SORN_LOG_DEBUG(kTarget, "[EventLoop] getResponseBody failed for {}: {}", request->url, reply.error().display());
     co_return;

@@ -56,13 +56,6 @@ class GameHistory {
   // Whether the table had a history.
   bool clear_table(std::string_view table_id);
 
-  // Read-only look at one game under the read lock.
-  template <class F>
-  auto inspect(std::string_view table_id, std::string_view game_id, F&& look) const {
-    std::shared_lock lock(mutex_);
-    return look(find_in(table_id, game_id));
-  }
-
  private:
   const Entry* find_in(std::string_view table_id, std::string_view game_id) const;
 

@@ -238,6 +238,21 @@ TEST_F(WsBroadcastServerTest, StopClosesEveryClientAndTheListeningSocket) {
   EXPECT_TRUE(logs.wait_for("[WsBroadcast] Server shutting down"));
 }
 
+// Its pending write would keep the connection open for ever.
+TEST_F(WsBroadcastServerTest, StopEndsAConnectionWhoseClientTakesNothing) {
+  ClientOptions tiny;
+  tiny.receive_buffer = 4096;
+  server->start(port);
+  ASSERT_TRUE(TestClient::connect_when_listening(port));
+  auto stalled = TestClient::connect(port, tiny);
+  ASSERT_TRUE(stalled);
+  const std::string padding(128 * 1024, 'x');
+  for (int i = 0; i < 100; ++i) server->broadcast(padding);
+
+  server->stop();
+  EXPECT_TRUE(logs.wait_for("[WsBroadcast] Handler for 127.0.0.1:", 2));
+}
+
 TEST_F(WsBroadcastServerTest, StartRightAfterStopListensOnTheSamePort) {
   auto client = start_and_connect();
   ASSERT_TRUE(client);

@@ -3,6 +3,7 @@
 // strategy that records what reaches it, and the handles a dispatch needs.
 #include "common/async/runtime.hpp"
 #include "common/shell/recording_event_sink.hpp"
+#include "fixtures/log_capture.hpp"
 #include "sorn/src/analyzer/strategy/parse_strategy.hpp"
 #include "sorn/src/cdp/event_handles.hpp"
 
@@ -40,6 +41,14 @@ class Journal {
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
 };
+
+// Captured messages that start with `prefix`, in order.
+inline std::vector<std::string> with_prefix(const sorn_test::LogCapture& logs, std::string_view prefix) {
+  std::vector<std::string> out;
+  for (const auto& line : logs.lines())
+    if (line.message.starts_with(prefix)) out.push_back(line.message);
+  return out;
+}
 
 inline std::string payload_text(const strategy::PayloadData& payload) {
   if (const auto* json = payload.json()) return boost::json::serialize(json->value);

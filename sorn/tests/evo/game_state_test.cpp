@@ -138,7 +138,8 @@ TEST(EvoClosingSoon, FiresOncePerGameWhileTheWindowIsOpen) {
   EXPECT_EQ(data.at("seq"), 4);
   EXPECT_EQ(data.at("game_state").at("betsclosingsoon_received"), true);
   EXPECT_EQ(data.at("filter"), "game_signal");
-  EXPECT_EQ(sorn::json::to_text(data.at("table_games")), "[" + sorn::json::to_text(data.at("game_state")) + "]");
+  ASSERT_EQ(data.at("table_games").as_array().size(), 1u);
+  EXPECT_EQ(data.at("table_games").at(0), data.at("game_state"));
   // The payload keeps its record order.
   EXPECT_EQ(event->find("{\"parser_type\":"), 0u);
   ASSERT_TRUE(wait_for_line(logs, "[Evo] betsclosingsoon emitted (delayed 1ms): table=T1, game_id=G1"));
@@ -165,17 +166,18 @@ TEST(EvoClosingSoon, FiresOncePerGameWhileTheWindowIsOpen) {
 TEST(EvoClosingSoon, AClosedWindowIsSkipped) {
   EvoHarness h;
   sorn_test::LogCapture logs("debug");
-  h.feed(game_state(R"("dealing":"Idle","betting":"BetsOpen","timeRemaining":5300)"));
+  // One second of sleep leaves ample time to close the window first.
+  h.feed(game_state(R"("dealing":"Idle","betting":"BetsOpen","timeRemaining":6000)"));
   h.feed(game_state(R"("dealing":"Idle","betting":"BetsClosed")"));
   ASSERT_TRUE(wait_for_line(logs, "[Evo] betsclosingsoon skipped (already closed): table=T1, game_id=G1"));
   // Evicted or cleared while it slept: the same.
-  h.feed(R"({"type":"baccarat.gameState","args":{"tableId":"T2","gameId":"G5","dealing":"Idle","timeRemaining":5300}})");
+  h.feed(R"({"type":"baccarat.gameState","args":{"tableId":"T2","gameId":"G5","dealing":"Idle","timeRemaining":6000}})");
   ASSERT_TRUE(h.evo().execute_command("clear_game_history", nullptr).ok());
   ASSERT_TRUE(wait_for_line(logs, "[Evo] betsclosingsoon skipped (already closed): table=T2, game_id=G5"));
   EXPECT_EQ(h.signals(), (Texts{R"({"game_id":"G1","stype":"betsopen","table_id":"T1"})",
-                                R"({"game_id":"G1","stype":"timer","table_id":"T1","value":"5"})",
+                                R"({"game_id":"G1","stype":"timer","table_id":"T1","value":"6"})",
                                 R"({"game_id":"G1","stype":"betsclosed","table_id":"T1"})",
-                                R"({"game_id":"G5","stype":"timer","table_id":"T2","value":"5"})"}));
+                                R"({"game_id":"G5","stype":"timer","table_id":"T2","value":"6"})"}));
   EXPECT_TRUE(h.events().records().empty());
 }
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace evo_test {
 namespace {
 
@@ -216,6 +218,25 @@ TEST(EvoShoeFrame, TheExampleShoeIsSignalledKeptAndSent) {
 
   for (std::string args : {R"({"history_v2":[]})", R"({"tableId":"T1"})", R"({"tableId":"T1","history_v2":{}})"})
     EXPECT_FALSE(h.feed(R"({"type":"baccarat.encodedShoeState","args":)" + args + "}")) << args;
+}
+
+// Waits (bounded) for a log line that starts with `prefix`.
+bool wait_for_prefix(const sorn_test::LogCapture& logs, std::string_view prefix) {
+  for (int i = 0; i < 500; ++i) {
+    for (const auto& line : logs.lines())
+      if (line.message.starts_with(prefix)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(EvoShoeFrame, AFailedDatagramIsOnlyLogged) {
+  EvoHarness h({.broadcast = false});
+  h.set_options(R"({"udp_enabled":true,"udp_target_host":"no such host.invalid"})");
+  sorn_test::LogCapture logs("warn");
+  auto outcome = h.feed(R"({"type":"baccarat.encodedShoeState","args":{"tableId":"T1","history_v2":[["Tie",false,1,1]]}})");
+  EXPECT_TRUE(outcome);
+  EXPECT_TRUE(wait_for_prefix(logs, "[Evo] UDP send failed (encodedShoeState): table=T1, error=Send error: "));
 }
 
 TEST(EvoShoeFrame, StatisticsCommands) {

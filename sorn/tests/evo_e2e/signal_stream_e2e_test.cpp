@@ -111,7 +111,8 @@ constexpr std::string_view kShoe =
     R"({"bead_plate":[["BN0","RN0","RN0","---","---","---"]],"big_road":[["PN0","---","---","---","---","---"],)"
     R"(["BN0","BN0","---","---","---","---"]],"shoe":"PBB","stype":"shoe","table_id":"tbl1"})";
 
-TEST(EvoSignalStream, TheScriptedTableReachesTheSignalClients) {
+// Suite named for the shared lock on the browser ports.
+TEST(RealChrome, EvoScriptedTableReachesTheSignalClients) {
   sorn_test::FakeGameSite site(evo_site());
   DriverSession driver;
   const auto port = broadcast_test::free_port();

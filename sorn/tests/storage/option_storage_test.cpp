@@ -145,7 +145,7 @@ TEST_F(OptionStorageTest, OpenFailuresCarryTheirPhrase) {
     fs::create_directories(dir_ / "dirdb" / "opta.db");
     auto store = OptionStorage::open(dir_ / "dirdb");
     ASSERT_FALSE(store.ok());
-    EXPECT_TRUE(store.error().starts_with("Failed to")) << store.error();
+    EXPECT_EQ(store.error(), "Failed to open database: unable to open database file");
   }
 }
 

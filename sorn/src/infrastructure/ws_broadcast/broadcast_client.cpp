@@ -35,6 +35,7 @@ using namespace asio::experimental::awaitable_operators;
 using WebSocket = websocket::stream<beast::tcp_stream>;
 
 constexpr auto kHandshakeTimeout = std::chrono::seconds(10);
+constexpr auto kStopGrace = std::chrono::seconds(5);
 constexpr std::size_t kMaxRequestHeader = 16 * 1024;
 constexpr std::size_t kMaxClientMessage = 1024 * 1024;
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
@@ -49,8 +50,14 @@ struct Connection {
         peer(std::move(peer_address)),
         context(std::move(shared)) {}
 
-  // Wakes the other half's waits, now and later.
+  // Wakes the other halves' waits, now and later.
   void end() { ended.expires_at(std::chrono::steady_clock::time_point::min()); }
+  // Ends the connection without a close frame: pending reads and writes fail.
+  void abort() {
+    end();
+    boost::system::error_code ignored;
+    beast::get_lowest_layer(ws).socket().close(ignored);
+  }
   bool has_ended() const { return ended.expiry() == std::chrono::steady_clock::time_point::min(); }
 
   WebSocket ws;
@@ -138,7 +145,7 @@ asio::awaitable<bool> send_greeting(Connection& c) {
   co_return true;
 }
 
-asio::awaitable<void> serve_request(Connection& c, std::string_view text) {
+asio::awaitable<void> serve_request(Connection& c, std::string text) {
   auto message = read_client_message(text);
   if (!message) co_return;
   switch (message->kind) {
@@ -188,6 +195,11 @@ asio::awaitable<void> close_from_server(Connection& c) {
 asio::awaitable<void> write_signals(Connection& c, SignalQueue::Receiver& signals) {
   auto& stop = c.context.stop;
   for (;;) {
+    // A stop goes before texts still queued.
+    if (stop.get()) {
+      co_await close_from_server(c);
+      break;
+    }
     auto next = co_await (signals.recv() || stop.changed() || c.ended.async_wait(use_tuple));
     if (next.index() == 2) break;
     if (next.index() == 1) {
@@ -209,14 +221,23 @@ asio::awaitable<void> write_signals(Connection& c, SignalQueue::Receiver& signal
     if (const auto ec = co_await send_text(c.ws, *received.value)) {
       if (!c.has_ended())
         SORN_LOG_DEBUG(kLogTarget, "[WsBroadcast] Send to {} failed: {}", c.peer, ec.message());
-      c.end();
-      // Ends the read still outstanding on the broken stream.
-      boost::system::error_code ignored;
-      beast::get_lowest_layer(c.ws).socket().close(ignored);
+      c.abort();  // ends the read still outstanding on the broken stream
       break;
     }
   }
   c.end();
+}
+
+// A client that takes nothing keeps a write pending for ever, and the writing
+// half never gets to its close frame: after a stop such a connection gets a
+// few seconds, then its socket is closed under it.
+asio::awaitable<void> enforce_stop(Connection& c) {
+  auto stop = c.context.stop;  // a receiver of its own: the writer waits on the other
+  const auto first = co_await (stop.changed() || c.ended.async_wait(use_tuple));
+  if (first.index() == 1) co_return;
+  asio::steady_timer grace(c.ws.get_executor(), kStopGrace);
+  const auto outcome = co_await (grace.async_wait(use_tuple) || c.ended.async_wait(use_tuple));
+  if (outcome.index() == 0) c.abort();
 }
 
 }  // namespace
@@ -231,7 +252,7 @@ asio::awaitable<void> handle_broadcast_client(asio::ip::tcp::socket socket, std:
     co_return;
   }
   if (!co_await send_greeting(c)) co_return;
-  co_await (read_requests(c) && write_signals(c, signals));
+  co_await (read_requests(c) && write_signals(c, signals) && enforce_stop(c));
   SORN_LOG_INFO(kLogTarget, "[WsBroadcast] Handler for {} terminated", c.peer);
 }
 

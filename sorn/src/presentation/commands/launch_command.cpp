@@ -125,7 +125,10 @@ asio::awaitable<sorn::Result<LaunchChromeResult>> launch_and_connect(std::shared
                  asio::detached);
   SORN_LOG_INFO(kTarget, "[Command] Event loop started (deadlock-free)");
 
-  co_return LaunchChromeResult{true, port, fmt::format("Chrome이 포트 {}에서 실행되었습니다.", port)};
+  LaunchChromeResult result;
+  result.cdp_port = port;
+  result.message = fmt::format("Chrome이 포트 {}에서 실행되었습니다.", port);
+  co_return result;
 }
 
 }  // namespace sorn_lib::presentation::commands
