@@ -7,7 +7,7 @@ boost::asio::awaitable<std::optional<cdp::CdpManager>> take_cdp_manager(AppState
                                                                         std::chrono::milliseconds limit) {
   auto slot = co_await state.cdp_manager->write_for(limit);
   if (!slot) {
-    if (auto process = co_await state.chrome_process->read(); process->has_value()) (*process)->kill();
+    if (auto process = co_await state.chrome_process->read(); process->has_value()) (*process)->kill_group();
     if (held) held->abort_connection();
     slot = co_await state.cdp_manager->write();
   }

@@ -60,9 +60,9 @@ boost::asio::awaitable<void> app_exit_task(std::shared_ptr<AppState> state) {
     process = std::move(*slot);
     slot->reset();
   }
-  if (process && !process->has_exited()) {
+  if (process && process->poll() == chrome::ChromeProcess::State::running) {
     SORN_LOG_INFO(kTarget, "[APP-EXIT] Killing Chrome process ({}ms)", elapsed_ms());
-    process->kill();
+    process->kill_group();
   }
 
   SORN_LOG_INFO(kTarget, "[APP-EXIT] Cleanup complete (total: {}ms)", elapsed_ms());

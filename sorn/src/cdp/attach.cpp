@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kTarget = "sorn_lib::cdp::event_loop";
 
 // The value at a path of keys inside nested objects, or nullptr. (Plain
-// calls: GCC 12 miscompiles braced lists of literals inside coroutines.)
+// calls: GCC 12 rejects braced lists of literals inside coroutines.)
 const json::value* at_path(const json::value* value) { return value; }
 
 template <class... Keys>

@@ -230,6 +230,13 @@ asio::awaitable<std::optional<CdpMessage>> CdpEventReceiver::receive() {
 
 std::optional<CdpMessage> CdpEventReceiver::try_receive() { return queue_->try_receive(); }
 
+std::function<void()> CdpEventReceiver::closer() const {
+  std::weak_ptr<sorn::async::Channel<CdpMessage>> queue = queue_;
+  return [queue] {
+    if (auto held = queue.lock()) held->close();
+  };
+}
+
 CdpConnection::CdpConnection(std::shared_ptr<Shared> shared, CdpEventReceiver events)
     : shared_(std::move(shared)), events_(std::move(events)) {}
 

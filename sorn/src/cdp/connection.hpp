@@ -53,6 +53,10 @@ class CdpEventReceiver {
   // The next event; nullopt once the connection has ended and the queue is drained.
   boost::asio::awaitable<std::optional<CdpMessage>> receive();
   std::optional<CdpMessage> try_receive();
+  // A callable that closes the queue from another task: receive() then
+  // drains what is queued and answers nullopt. Does nothing once the
+  // receiver is gone.
+  std::function<void()> closer() const;
 
  private:
   std::shared_ptr<sorn::async::Channel<CdpMessage>> queue_;

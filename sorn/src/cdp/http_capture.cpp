@@ -108,7 +108,7 @@ asio::awaitable<void> on_loading_finished(const CdpEvent& event, const EventHand
     co_return;
   }
   emit_parse_result(*handles.app, result->parser_type == ParserType::http ? "http" : "ws", result->strategy_type,
-                    result->url, result->content_length, result->details);
+                    result->url, result->content_length, std::move(result->details));
   SORN_LOG_DEBUG(kTarget, "[EventLoop] HTTP parsed (filter: {}): {}", request->filter_name, request->url);
 }
 

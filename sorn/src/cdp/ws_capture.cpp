@@ -1,5 +1,6 @@
 #include "sorn/src/cdp/ws_capture.hpp"
 
+#include "sorn/src/analyzer/websocket/lock_fast.hpp"
 #include "sorn/src/cdp/event_params.hpp"
 #include "sorn/src/cdp/frontend_events.hpp"
 #include "sorn/src/cdp/ws_finalize.hpp"
@@ -8,6 +9,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 
 namespace sorn_lib::cdp {
@@ -31,7 +33,7 @@ asio::awaitable<void> on_created(const CdpEvent& event, const EventHandles& hand
   SORN_LOG_INFO(kTarget, "[EventLoop]   requestId={}, url={}, session_id={}", debug_optional_text(request_id),
                 debug_optional_text(url), debug_optional_text(event.session_id));
   if (!request_id || !url) co_return;
-  asio::co_spawn(co_await asio::this_coro::executor,
+  asio::co_spawn(asio::make_strand(co_await asio::this_coro::executor),
                  finalize_ws_instance(handles.app, std::string(*request_id), std::string(*url), event.session_id,
                                       handles.cdp_manager, handles.target_manager,
                                       handles.ws_handler->instance_manager()),
@@ -50,14 +52,15 @@ asio::awaitable<void> handle_websocket_event(const CdpEvent& event, const EventH
       target_id = std::move(*found);
   }
 
-  auto manager = co_await handles.strategy_manager->read();
+  auto manager = co_await analyzer::websocket::read_fast(*handles.strategy_manager);
   auto result = co_await handles.ws_handler->handle_event(event, target_id, manager->strategy());
   if (!result) {
     SORN_LOG_DEBUG(kTarget, "[EventLoop] WS event not parsed: {} (filtered or no instance)", event.method);
     co_return;
   }
+  // The store kept its own copy; the event takes the details over.
   emit_parse_result(*handles.app, result->parser_type == ParserType::http ? "http" : "ws", result->strategy_type,
-                    result->url, result->content_length, result->details);
+                    result->url, result->content_length, std::move(result->details));
   SORN_LOG_DEBUG(kTarget, "[EventLoop] WS parse result: {}", result->url);
 }
 

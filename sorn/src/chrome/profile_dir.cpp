@@ -50,15 +50,18 @@ sorn::Result<void> prepare_profile_dir(const fs::path& path) {
 }
 
 sorn::Result<fs::path> profile_base_dir() {
-  fs::path base;
+  // The application data folder is the user's own: made like any folder of
+  // the program. The shared temporary folder gets the strict checks.
   if (auto data = sorn::shell::app_data_dir(kAppIdentifier)) {
-    base = *data;
-  } else {
     std::error_code error;
-    base = fs::temp_directory_path(error);
+    fs::create_directories(*data, error);
     if (error) return failed(error.value());
-    base /= "sorn-" + std::to_string(::geteuid());
+    return fs::path(*data);
   }
+  std::error_code error;
+  fs::path base = fs::temp_directory_path(error);
+  if (error) return failed(error.value());
+  base /= "sorn-" + std::to_string(::geteuid());
   auto prepared = prepare_profile_dir(base);
   if (!prepared) return std::move(prepared).take_error();
   return base;

@@ -12,7 +12,8 @@
 
 namespace sorn_lib::chrome {
 
-// The base folder, created and checked like a profile folder.
+// The base folder, created when missing; the temporary-folder fallback is
+// checked like a profile folder.
 sorn::Result<std::filesystem::path> profile_base_dir();
 
 sorn::Result<std::filesystem::path> default_profile_dir(std::uint16_t port);

@@ -1,4 +1,4 @@
-// End to end with the real Chromium: the program's own launch, capture and
+// End to end with the real Chromium (suite RealChrome, run alone): the program's own launch, capture and
 // evo strategy against the fake game site. A signal client's bets reach the
 // site through the page's socket; the registry commands see and use it.
 #include "fixtures/fake_game_site.hpp"
@@ -47,7 +47,7 @@ std::string bet_result(broadcast_test::TestClient& client) {
   return "no bet_result";
 }
 
-class BetsChromium : public ::testing::Test {
+class RealChrome : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists("/usr/bin/chromium")) << "Chromium is not installed";
@@ -106,7 +106,7 @@ class BetsChromium : public ::testing::Test {
   std::unique_ptr<broadcast_test::TestClient> client;
 };
 
-TEST_F(BetsChromium, BetsAndRegistryCommandsGoThroughThePagesOwnSocket) {
+TEST_F(RealChrome, BetsAndRegistryCommandsGoThroughThePagesOwnSocket) {
   sorn_test::LogCapture logs("info");
   state = sorn_lib::app::app_state_new(runtime.executor());
   auto events = std::make_shared<sorn::shell::RecordingEventSink>();

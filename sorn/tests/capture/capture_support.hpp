@@ -9,6 +9,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ class CaptureTest : public ::testing::Test {
   std::future<T> start(asio::awaitable<T> task) {
     std::promise<T> promise;
     auto future = promise.get_future();
-    asio::co_spawn(runtime.executor(), deliver(std::move(task), std::move(promise)), asio::detached);
+    asio::co_spawn(asio::make_strand(runtime.executor()), deliver(std::move(task), std::move(promise)), asio::detached);
     return future;
   }
 
@@ -168,5 +169,8 @@ class CaptureTest : public ::testing::Test {
     }
   }
 };
+
+// Tests with the real Chromium; the suite name gives them CTest's chrome_ports lock.
+class RealChrome : public CaptureTest {};
 
 }  // namespace capture_test

@@ -23,9 +23,9 @@ const CdpResponse& reply_of(const CdpResult<CdpResponse>& result) {
   return *result;
 }
 
-std::string event_frame(std::string_view method) {
-  return std::string(R"({"method":")") + std::string(method) + R"(","params":{"n":1}})";
-}
+using Fake = sorn_test::FakeDevTools;
+
+std::string event_frame(std::string_view method) { return Fake::event_frame(method, json::object{{"n", 1}}); }
 
 using Connection = DevToolsTest;
 
@@ -61,14 +61,14 @@ TEST_F(Connection, RepliesReachTheirOwnCallersInAnyOrder) {
   CdpConnection connection = connect();
   auto first = start(connection.send_command("First", std::nullopt, std::nullopt));
   auto second = start(connection.send_command("Second", std::nullopt, std::nullopt));
-  ASSERT_TRUE(fake.wait_for_frames(2, kWait));
-  std::uint64_t first_id = 0, second_id = 0;
-  for (const auto& request : fake.requests())
-    (request.at("method") == "First" ? first_id : second_id) = sorn_test::FakeDevTools::id_of(request);
+  const auto first_request = fake.wait_for_request("First", kWait);
+  const auto second_request = fake.wait_for_request("Second", kWait);
+  ASSERT_TRUE(first_request && second_request);
+  const std::uint64_t first_id = Fake::id_of(*first_request), second_id = Fake::id_of(*second_request);
 
-  fake.send_text(sorn_test::FakeDevTools::result_frame(999, json::object{}));  // never sent: dropped
-  fake.send_text(sorn_test::FakeDevTools::result_frame(second_id, json::object{{"who", "second"}}));
-  fake.send_text(sorn_test::FakeDevTools::error_frame(first_id, -32601, "'First' wasn't found"));
+  fake.send_text(Fake::result_frame(999, json::object{}));  // never sent: dropped
+  fake.send_text(Fake::result_frame(second_id, json::object{{"who", "second"}}));
+  fake.send_text(Fake::error_frame(first_id, -32601, "'First' wasn't found"));
 
   auto second_reply = get(second);
   EXPECT_EQ(reply_of(second_reply).id, second_id);
@@ -92,7 +92,7 @@ TEST_F(Connection, TimesOutAndDiscardsTheLateReply) {
   ASSERT_FALSE(timed_out.ok());
   EXPECT_EQ(timed_out.error().display(), "Request timeout");
 
-  fake.send_text(sorn_test::FakeDevTools::result_frame(1, json::object{}));
+  fake.send_text(Fake::result_frame(1, json::object{}));
   auto next = run(connection.send_command("Page.enable", std::nullopt, std::nullopt));
   EXPECT_EQ(reply_of(next).id, 2u);
   EXPECT_TRUE(logs.messages(kConnection).empty());
@@ -134,7 +134,7 @@ TEST_F(Connection, FullEventQueueDropsWithOneWarningAndStillDeliversReplies) {
   auto middle = start(connection.send_command("Middle", std::nullopt, std::nullopt));
   ASSERT_TRUE(fake.wait_for_frames(1, kWait));
   for (std::size_t i = 0; i < kEventQueueCapacity / 2; ++i) fake.send_text(event_frame("Network.dataReceived"));
-  fake.send_text(sorn_test::FakeDevTools::result_frame(1, json::object{{"in", "between"}}));
+  fake.send_text(Fake::result_frame(1, json::object{{"in", "between"}}));
   for (std::size_t i = kEventQueueCapacity / 2; i < kEventQueueCapacity; ++i)
     fake.send_text(event_frame("Network.dataReceived"));
   fake.send_text(event_frame("Overflow.text"));
@@ -206,6 +206,9 @@ TEST_F(Connection, WaitingCallersGetConnectionClosedWheneverTheConnectionEnds) {
     CdpConnection connection = std::move(connected).value();
     auto pending = start(connection.send_command("Wait", std::nullopt, std::nullopt));
     ASSERT_TRUE(endpoint.wait_for_frames(1, kWait));
+    // A round trip behind it: the waiting request's write has completed, so
+    // ending the link cannot fail that write instead.
+    ASSERT_TRUE(run(connection.send_command("Sync", std::nullopt, std::nullopt)).ok());
 
     c.end(endpoint, connection);
     auto outcome = get(pending);
@@ -235,9 +238,13 @@ TEST_F(Connection, ConnectFailuresCarryTheirTexts) {
     sorn_test::FakeDevTools gone;
     return gone.port();
   }();
-  auto options = short_options();
-  options.http_timeout = 300ms;
-  options.handshake_timeout = 300ms;
+  // Only the step a case leaves unanswered gets a short limit.
+  auto limited = [](const sorn_test::FakeDevTools::Options& endpoint) {
+    auto options = short_options();
+    if (endpoint.silent_http) options.http_timeout = 300ms;
+    if (endpoint.silent_handshake) options.handshake_timeout = 300ms;
+    return options;
+  };
   const std::string six =
       R"("Browser":"B","Protocol-Version":"1.3","User-Agent":"U","V8-Version":"V","WebKit-Version":"W")";
 
@@ -258,25 +265,25 @@ TEST_F(Connection, ConnectFailuresCarryTheirTexts) {
     const char* detail;
   };
   const Case cases[] = {
-      {"silent HTTP", silent_http, "WebSocket connection failed: HTTP request failed: ", ""},
+      {"silent HTTP", silent_http, "WebSocket connection failed: HTTP request failed: ", "timeout"},
       {"body without debugger URL", body("{" + six + "}"), "JSON serialization error: JSON parse failed: ",
        "missing field `webSocketDebuggerUrl`"},
       {"body with trailing text", body("{" + six + R"(,"webSocketDebuggerUrl":"ws://127.0.0.1:1/x"}!)"),
        "JSON serialization error: JSON parse failed: ", ""},
       {"debugger URL off loopback", body("{" + six + R"(,"webSocketDebuggerUrl":"ws://example.com:80/x"})"),
        "WebSocket connection failed: Connection failed: ", "example.com"},
-      {"silent handshake", silent_handshake, "WebSocket connection failed: Connection failed: ", ""},
+      {"silent handshake", silent_handshake, "WebSocket connection failed: Connection failed: ", "timeout"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     sorn_test::FakeDevTools endpoint(c.endpoint);
-    auto connected = run(CdpConnection::connect(endpoint.port(), options));
+    auto connected = run(CdpConnection::connect(endpoint.port(), limited(c.endpoint)));
     ASSERT_FALSE(connected.ok());
     EXPECT_THAT(connected.error().display(), StartsWith(c.display_start));
     EXPECT_THAT(connected.error().display(), HasSubstr(c.detail));
   }
 
-  auto nobody = run(CdpConnection::connect(refused_port, options));
+  auto nobody = run(CdpConnection::connect(refused_port, short_options()));
   ASSERT_FALSE(nobody.ok());
   EXPECT_THAT(nobody.error().display(), StartsWith("WebSocket connection failed: HTTP request failed: "));
 }

@@ -1,10 +1,18 @@
 #pragma once
-// The board's command dispatcher: its commands, registered with the router.
+// The board's command dispatcher: the socket, URL, settings, sample-mode and
+// pattern-engine commands (inline, on the dispatching thread) and the HTTP
+// commands (tasks on the runtime). Replies are JSON string values holding the texts the front
+// end parses; failures reject the call with their text.
 #include "common/shell/command_router.hpp"
+#include "sorn_ruvu/src/app/board_state.hpp"
+
+#include <memory>
 
 namespace sorn_ruvu_lib::app {
 
-// `sample_mode`: the start-up's reading of SAMPLE, fixed for the process.
-void register_board_commands(sorn::shell::CommandRouter& router, bool sample_mode);
+void register_board_commands(sorn::shell::CommandRouter& router, std::shared_ptr<BoardState> state);
+
+// http_get, http_post, fetch_patterns: they touch no board state.
+void register_http_commands(sorn::shell::CommandRouter& router);
 
 }  // namespace sorn_ruvu_lib::app

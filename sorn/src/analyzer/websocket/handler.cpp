@@ -1,5 +1,6 @@
 #include "sorn/src/analyzer/websocket/handler.hpp"
 
+#include "sorn/src/analyzer/websocket/lock_fast.hpp"
 #include "sorn/src/analyzer/websocket/payload_decode.hpp"
 #include "sorn/src/cdp/event_params.hpp"
 
@@ -43,7 +44,7 @@ boost::asio::awaitable<std::optional<strategy::StrategyParseResult>> WsHandler::
     if (!request_id || !url) co_return std::nullopt;
     bool followed = false;
     {
-      auto filter = co_await url_filter_->read();
+      auto filter = co_await read_fast(*url_filter_);
       followed = filter->url_matches_any(*url);
     }
     if (!followed) co_return std::nullopt;
@@ -108,7 +109,7 @@ boost::asio::awaitable<std::optional<strategy::StrategyParseResult>> WsHandler::
   if (received) {
     bool passes = false;
     {
-      auto filter = co_await url_filter_->read();
+      auto filter = co_await read_fast(*url_filter_);
       passes = filter->check_ws_message_filter(text);
     }
     if (!passes) {

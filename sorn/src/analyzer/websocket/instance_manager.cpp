@@ -1,5 +1,7 @@
 #include "sorn/src/analyzer/websocket/instance_manager.hpp"
 
+#include "sorn/src/analyzer/websocket/lock_fast.hpp"
+
 #include "common/log/log.hpp"
 
 #include <algorithm>
@@ -22,7 +24,7 @@ boost::asio::awaitable<void> WsInstanceManager::register_ws_instance(std::string
                                                                      std::string url, std::string filter) {
   WsInstance instance = new_ws_instance(request_id, target_id, url, filter);
   {
-    auto map = co_await instances_.write();
+    auto map = co_await write_fast(instances_);
     map->insert_or_assign(request_id, std::move(instance));
   }
   SORN_LOG_DEBUG(kTarget, "WebSocket registered (filter: {}, target: {}): {} -> {}", filter, target_id, request_id,
@@ -30,7 +32,7 @@ boost::asio::awaitable<void> WsInstanceManager::register_ws_instance(std::string
 }
 
 boost::asio::awaitable<void> WsInstanceManager::mark_ws_connected(std::string request_id) {
-  auto map = co_await instances_.write();
+  auto map = co_await write_fast(instances_);
   auto it = map->find(request_id);
   if (it == map->end()) co_return;
   it->second.status = WsStatus::Connected;
@@ -38,7 +40,7 @@ boost::asio::awaitable<void> WsInstanceManager::mark_ws_connected(std::string re
 }
 
 boost::asio::awaitable<void> WsInstanceManager::mark_ws_closed(std::string request_id) {
-  auto map = co_await instances_.write();
+  auto map = co_await write_fast(instances_);
   auto it = map->find(request_id);
   if (it == map->end()) co_return;
   it->second.status = WsStatus::Closed;
@@ -46,7 +48,7 @@ boost::asio::awaitable<void> WsInstanceManager::mark_ws_closed(std::string reque
 }
 
 boost::asio::awaitable<void> WsInstanceManager::record_ws_activity(std::string request_id, double timestamp) {
-  auto map = co_await instances_.write();
+  auto map = co_await write_fast(instances_);
   auto it = map->find(request_id);
   if (it == map->end()) co_return;
   it->second.message_count += 1;
@@ -54,7 +56,7 @@ boost::asio::awaitable<void> WsInstanceManager::record_ws_activity(std::string r
 }
 
 boost::asio::awaitable<void> WsInstanceManager::set_ws_context_id(std::string request_id, std::int64_t context_id) {
-  auto map = co_await instances_.write();
+  auto map = co_await write_fast(instances_);
   auto it = map->find(request_id);
   if (it == map->end()) co_return;
   it->second.context_id = context_id;
@@ -62,14 +64,14 @@ boost::asio::awaitable<void> WsInstanceManager::set_ws_context_id(std::string re
 }
 
 boost::asio::awaitable<std::optional<WsInstance>> WsInstanceManager::get_ws_instance(std::string request_id) {
-  auto map = co_await instances_.read();
+  auto map = co_await read_fast(instances_);
   auto it = map->find(request_id);
   if (it == map->end()) co_return std::nullopt;
   co_return it->second;
 }
 
 boost::asio::awaitable<std::vector<WsInstance>> WsInstanceManager::get_active_ws_instances() {
-  auto map = co_await instances_.read();
+  auto map = co_await read_fast(instances_);
   std::vector<WsInstance> active;
   for (const auto& [request_id, instance] : *map)
     if (instance.status == WsStatus::Connected) active.push_back(instance);
@@ -77,18 +79,18 @@ boost::asio::awaitable<std::vector<WsInstance>> WsInstanceManager::get_active_ws
 }
 
 boost::asio::awaitable<std::size_t> WsInstanceManager::count_connected_ws_instances() {
-  auto map = co_await instances_.read();
+  auto map = co_await read_fast(instances_);
   co_return static_cast<std::size_t>(std::count_if(
       map->begin(), map->end(), [](const auto& entry) { return entry.second.status == WsStatus::Connected; }));
 }
 
 boost::asio::awaitable<void> WsInstanceManager::clear_ws_instances() {
-  auto map = co_await instances_.write();
+  auto map = co_await write_fast(instances_);
   map->clear();
 }
 
 boost::asio::awaitable<void> WsInstanceManager::close_stale_ws_instances(std::vector<std::string> live_target_ids) {
-  auto map = co_await instances_.write();
+  auto map = co_await write_fast(instances_);
   const std::size_t before = map->size();
   std::size_t stale = 0;
   for (auto& [request_id, instance] : *map) {
@@ -108,7 +110,7 @@ boost::asio::awaitable<void> WsInstanceManager::close_stale_ws_instances(std::ve
 }
 
 boost::asio::awaitable<void> WsInstanceManager::remove_by_target(std::string target_id) {
-  auto map = co_await instances_.write();
+  auto map = co_await write_fast(instances_);
   const std::size_t removed =
       std::erase_if(*map, [&](const auto& entry) { return entry.second.target_id == target_id; });
   if (removed > 0)

@@ -93,11 +93,17 @@ asio::awaitable<boost::json::value> close_chrome(std::shared_ptr<app::AppState> 
     process = std::exchange(*slot, std::nullopt);
   }
   if (process) {
-    if (process->has_exited()) {
-      SORN_LOG_INFO(kTarget, "[Command] Chrome already exited ({}ms)", elapsed_ms());
-    } else {
-      SORN_LOG_INFO(kTarget, "[Command] Chrome still running, killing ({}ms)", elapsed_ms());
-      process->kill();  // the process's reaper collects it
+    switch (process->poll()) {
+      case chrome::ChromeProcess::State::exited:
+        SORN_LOG_INFO(kTarget, "[Command] Chrome already exited ({}ms)", elapsed_ms());
+        break;
+      case chrome::ChromeProcess::State::running:
+        SORN_LOG_INFO(kTarget, "[Command] Chrome still running, killing ({}ms)", elapsed_ms());
+        process->kill_group();
+        break;
+      case chrome::ChromeProcess::State::unknown:
+        process->kill_group();
+        break;
     }
   }
   (co_await state->cdp_port->write())->reset();

@@ -12,6 +12,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -53,7 +54,7 @@ asio::awaitable<void> pause(std::chrono::milliseconds duration) {
 }
 
 // Chrome started but unusable: end its process group (the reaper collects it).
-void abandon(chrome::LaunchedChrome& launched) { launched.process.kill(); }
+void abandon(chrome::LaunchedChrome& launched) { launched.process.kill_group(); }
 
 }  // namespace
 
@@ -119,7 +120,8 @@ asio::awaitable<sorn::Result<LaunchChromeResult>> launch_and_connect(std::shared
   auto stop = sorn::async::make_watch(co_await asio::this_coro::executor, false);
   *(co_await state->shutdown_tx->write()) = std::move(stop.sender);
 
-  asio::co_spawn(co_await asio::this_coro::executor,
+  // Its own strand: the loop races the stop signal against the queue.
+  asio::co_spawn(asio::make_strand(co_await asio::this_coro::executor),
                  cdp::run_event_loop(app, std::move(*events), std::move(stop.receiver), state->cdp_manager,
                                      state->ws_handler, state->strategy_manager, state->target_manager),
                  asio::detached);

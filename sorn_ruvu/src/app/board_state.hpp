@@ -1,0 +1,47 @@
+#pragma once
+// BoardState: the board's shared state, made with the application and filled
+// in by its setup (settings, game socket URL, window) before the first
+// command. Each shared member has its own mutex and no code holds two of
+// them, except a socket reader that takes the window's lock inside its
+// running flag's lock to emit its closing notice.
+#include "sorn_ruvu/src/app/app_settings.hpp"
+#include "sorn_ruvu/src/net/socket_link.hpp"
+#include "sorn_ruvu/src/pattern_step/pattern_engine.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace sorn_ruvu_lib::app {
+
+template <class T>
+struct Locked {
+  std::mutex mutex;
+  T value;
+};
+
+struct BoardState {
+  // `relay_host`: host[:port] of the follow relay; empty when not configured.
+  BoardState(std::string relay_host, bool sample_mode);
+
+  // The setup's part: the loaded settings, the URL built from them, and the
+  // window (null when there is none). Runs before any command.
+  void load(std::filesystem::path settings_file, AppSettings loaded, std::shared_ptr<sorn::shell::EventSink> sink);
+
+  std::filesystem::path settings_path;  // fixed once loaded
+  const std::shared_ptr<net::WindowSlot> window = std::make_shared<net::WindowSlot>();
+  net::SocketLink game{net::kGameSocketTexts, window};  // ws_socket + ws_running
+  Locked<std::string> ws_url;
+  net::SocketLink follow{net::kFollowSocketTexts, window};  // follow_socket + follow_running
+  const std::optional<std::string> follow_url;  // "wss://{relay}/ws/quorl"
+  const std::shared_ptr<pattern_step::PatternEngine> engine = std::make_shared<pattern_step::PatternEngine>();
+  Locked<AppSettings> settings;
+  const bool sample_mode;
+};
+
+// The relay's address from its setting (SORN_RUVU_RELAY_HOST); empty when unset.
+std::string relay_host_from_env();
+
+}  // namespace sorn_ruvu_lib::app

@@ -1,0 +1,105 @@
+#pragma once
+// One of the board's two outgoing sockets (the game socket to the local
+// signal server, the follow socket to the relay): connect, send, disconnect,
+// and a reader thread per connection that forwards every text frame to the
+// window unchanged, plus one notice when the server closes or a read fails.
+//
+// The running flag, the socket slot and the window each sit behind their own
+// mutex. The reader takes the flag's lock, then the socket's lock for one read
+// of at most the read time-out, and sleeps 10 ms after an empty read so
+// senders get the socket in between.
+#include "common/core/result.hpp"
+#include "sorn_ruvu/src/net/ws_client_socket.hpp"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace sorn::shell {
+class EventSink;
+}
+
+namespace sorn_ruvu_lib::net {
+
+// The fixed texts that tell the two sockets apart.
+struct SocketTexts {
+  std::string_view event;           // "tauri-on-message"
+  std::string_view closed_notice;   // "{\"stype\":\"ws_disconnected\"}"
+  std::string_view error_notice;    // "{\"stype\":\"ws_error\",\"message\":" (the message and "}" follow)
+  std::string_view connect_error;   // "WS connect error: "
+  std::string_view not_connected;   // "WebSocket not connected"
+  std::string_view send_error;      // "WS send error: "
+  std::string_view log_connected;   // "WebSocket connected to "
+  std::string_view log_received;    // "WS received: "
+  std::string_view log_closed;      // "WebSocket closed by server"
+  std::string_view log_read_error;  // "WebSocket read error: "
+  std::string_view log_exiting;     // "WebSocket read loop exiting"
+};
+
+extern const SocketTexts kGameSocketTexts;
+extern const SocketTexts kFollowSocketTexts;
+
+// Window "main": absent when start-up found none (frames are then dropped).
+struct WindowSlot {
+  std::mutex mutex;
+  std::shared_ptr<sorn::shell::EventSink> sink;
+};
+
+// The debug excerpt of a frame: at most 100 bytes, cut back to a whole
+// UTF-8 character.
+std::string_view frame_excerpt(std::string_view text);
+
+class SocketLink {
+ public:
+  SocketLink(const SocketTexts& texts, std::shared_ptr<WindowSlot> window);
+  // Stops the reader and waits for it (stop()).
+  ~SocketLink();
+  SocketLink(const SocketLink&) = delete;
+  SocketLink& operator=(const SocketLink&) = delete;
+
+  // Replies {"status":"connected"} / {"status":"already_connected"}, or the
+  // connect error around connect_websocket's text.
+  sorn::Result<std::string> connect(const std::string& url);
+  // Fails with the connect error and `reason` without trying to connect.
+  sorn::Result<std::string> refuse_connect(std::string_view reason) const;
+  // {"status":"sent"}, or the not-connected / send error texts.
+  sorn::Result<std::string> send(std::string_view message);
+  // {"status":"disconnected"}, always.
+  std::string disconnect();
+
+  bool running() const;
+
+  // Clears the running flag and waits for the reader to end. The connection
+  // itself is left as it is: no Close frame is sent.
+  void stop();
+
+  // Bounds of the blocking steps; tests shorten them.
+  std::chrono::milliseconds connect_limit{std::chrono::seconds(10)};
+  std::chrono::milliseconds send_limit{std::chrono::seconds(5)};
+  std::chrono::milliseconds read_timeout{100};
+
+ private:
+  struct Running {
+    std::mutex mutex;
+    bool value = false;
+  };
+  struct Slot {
+    std::mutex mutex;
+    std::shared_ptr<WsClientSocket> socket;
+  };
+
+  static void read_loop(const SocketTexts& texts, std::shared_ptr<Running> running, std::shared_ptr<Slot> slot,
+                        std::shared_ptr<WindowSlot> window);
+  void join_reader();
+
+  const SocketTexts& texts_;
+  std::shared_ptr<WindowSlot> window_;
+  std::shared_ptr<Running> running_ = std::make_shared<Running>();
+  std::shared_ptr<Slot> slot_ = std::make_shared<Slot>();
+  std::thread reader_;  // touched by the commands' thread, and by stop() at the end
+};
+
+}  // namespace sorn_ruvu_lib::net

@@ -1,0 +1,188 @@
+// HTTP on libcurl: header maps, the envelopes of http_get/http_post, and the
+// pattern fetch with Basic auth over loopback HTTPS.
+#include "board/command_harness.hpp"
+#include "board/loopback_http_server.hpp"
+#include "board/scoped_env.hpp"
+#include "sorn_ruvu/src/net/http_client.hpp"
+
+#include <boost/json/parse.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using board_test::HttpAnswer;
+using board_test::HttpExchange;
+using board_test::LoopbackHttpServer;
+using namespace sorn_ruvu_lib::net;
+
+class Http : public ::testing::Test {
+ protected:
+  board_test::ScopedEnv no_proxy{"NO_PROXY", "127.0.0.1,localhost"};
+  board_test::ScopedEnv no_proxy_lower{"no_proxy", "127.0.0.1,localhost"};
+};
+
+HttpAnswer route(const HttpExchange& request) {
+  if (request.target == "/json") return {200, R"({"a":"b\\c","n":[1,2]})", {{"Content-Type", "application/json"}}};
+  if (request.target == "/missing") return {404, "not here", {}};
+  if (request.target == "/teapot") return {570, "", {}};
+  if (request.target == "/latin1") return {200, "caf\xE9", {{"Content-Type", "text/plain; charset=ISO-8859-1"}}};
+  if (request.target == "/broken") return {200, "ok\xFF", {}};
+  if (request.target == "/moved") return {302, "", {{"Location", "/json"}}};
+  return {200, request.body, {}};
+}
+
+TEST(HeaderMap, BuiltFromAJsonObjectText) {
+  struct Case {
+    std::string text;
+    HeaderMap expected;
+  } cases[] = {
+      {"{}", {}},
+      {"", {}},
+      {"[\"a\"]", {}},
+      {"not json", {}},
+      {R"({"X-Token":"t","Retries":3,"Accept":"text/plain","flag":true})", {{"accept", "text/plain"}, {"x-token", "t"}}},
+      // Of two names differing in case, the later in byte order wins.
+      {R"({"x-id":"lower","X-Id":"upper"})", {{"x-id", "lower"}}},
+      {R"({"x-id":"first","x-id":"last"})", {{"x-id", "last"}}},
+      // Names and values a request cannot carry are skipped.
+      {R"({"bad name":"v","x-ok":"tab\tin","x-bad":"line\r\nX-Injected: 1","x-utf":"\u00e9"})",
+       {{"x-ok", "tab\tin"}, {"x-utf", "\xC3\xA9"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(build_header_map(c.text), c.expected) << c.text;
+}
+
+TEST_F(Http, GetAndPostReplyWithEnvelopes) {
+  LoopbackHttpServer server(route);
+  std::string json_reply = http_get(server.url("/json"), build_header_map(R"({"X-Token":"abc","Retries":3})"));
+  EXPECT_EQ(json_reply, R"({ "result": "{\"a\":\"b\\\\c\",\"n\":[1,2]}" })");
+  auto parsed = boost::json::parse(json_reply).as_object();
+  EXPECT_EQ(parsed.at("result"), R"({"a":"b\\c","n":[1,2]})");
+  auto request = server.requests().at(0);
+  EXPECT_EQ(request.method, "GET");
+  EXPECT_EQ(request.headers.at("x-token"), "abc");
+  EXPECT_EQ(request.headers.at("accept"), "*/*");
+  EXPECT_EQ(request.headers.count("retries"), 0u);
+
+  EXPECT_EQ(http_get(server.url("/missing"), {}), R"({ "error":"404 Not Found" })");
+  EXPECT_EQ(http_get(server.url("/teapot"), {}), R"({ "error":"570 <unknown status code>" })");
+  EXPECT_EQ(http_get(server.url("/latin1"), {}), "{ \"result\": \"caf\xC3\xA9\" }");
+  EXPECT_EQ(http_get(server.url("/broken"), {}), "{ \"result\": \"ok\xEF\xBF\xBD\" }");
+  EXPECT_EQ(http_get(server.url("/moved"), {}), R"({ "result": "{\"a\":\"b\\\\c\",\"n\":[1,2]}" })");
+
+  std::string body = "a=1&b=\"two\"";
+  EXPECT_EQ(http_post(server.url("/echo"), {}, body), R"({ "result": "a=1&b=\"two\"" })");
+  auto posted = server.requests().back();
+  EXPECT_EQ(posted.method, "POST");
+  EXPECT_EQ(posted.body, body);
+  EXPECT_EQ(posted.headers.count("content-type"), 0u);
+  http_post(server.url("/echo"), build_header_map(R"({"Content-Type":"application/json"})"), "{}");
+  EXPECT_EQ(server.requests().back().headers.at("content-type"), "application/json");
+}
+
+TEST_F(Http, FailuresBecomeErrorEnvelopes) {
+  board_test::TempDir dir;
+  std::ofstream(dir.path() / "secret.txt") << "secret";
+  for (std::string url : {"file://" + (dir.path() / "secret.txt").string(), std::string("ftp://127.0.0.1/"),
+                          std::string("http://127.0.0.1:1/"), std::string("not a url")}) {
+    auto reply = http_get(url, {});
+    auto parsed = boost::json::parse(reply).as_object();
+    ASSERT_EQ(parsed.size(), 1u) << reply;
+    EXPECT_TRUE(parsed.contains("error")) << reply;
+    EXPECT_EQ(reply.find("secret\""), std::string::npos);
+  }
+}
+
+class Fetch : public Http {
+ protected:
+  board_test::TempDir dir;
+  board_test::TestCertificate cert = board_test::make_test_certificate(dir.path());
+  board_test::ScopedEnv trust{"SSL_CERT_FILE", cert.cert_file.c_str()};
+};
+
+TEST_F(Fetch, SendsBasicAuthOverHttpsAndReturnsTheBody) {
+  LoopbackHttpServer service(
+      [](const HttpExchange& request) -> HttpAnswer {
+        if (request.target == "/empty") return {204, "", {}};
+        if (request.target == "/error") return {500, "boom", {}};
+        return {200, R"({"count":1,"patterns":[]})", {}};
+      },
+      &cert);
+  auto body = fetch_patterns(service.url("/search?q=1"), "user", "p@ss:word");
+  ASSERT_TRUE(body.ok()) << body.error();
+  EXPECT_EQ(*body, R"({"count":1,"patterns":[]})");
+  // base64("user:p@ss:word")
+  EXPECT_EQ(service.requests().at(0).headers.at("authorization"), "Basic dXNlcjpwQHNzOndvcmQ=");
+
+  auto empty_pass = fetch_patterns(service.url("/"), "user", "");
+  ASSERT_TRUE(empty_pass.ok());
+  EXPECT_EQ(service.requests().back().headers.at("authorization"), "Basic dXNlcjo=");
+
+  auto empty = fetch_patterns(service.url("/empty"), "u", "p");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(*empty, "");
+  auto failed = fetch_patterns(service.url("/error"), "u", "p");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "HTTP 500 Internal Server Error");
+}
+
+TEST_F(Fetch, CredentialsNeverLeaveHttpsOrTheFirstHost) {
+  LoopbackHttpServer other([](const HttpExchange&) { return HttpAnswer{200, "elsewhere", {}}; }, &cert);
+  std::string target = other.url("/landing");
+  LoopbackHttpServer service([&](const HttpExchange&) { return HttpAnswer{302, "", {{"Location", target}}}; }, &cert);
+  auto redirected = fetch_patterns(service.url("/"), "user", "pass");
+  ASSERT_TRUE(redirected.ok()) << redirected.error();
+  EXPECT_EQ(*redirected, "elsewhere");
+  EXPECT_EQ(other.requests().at(0).headers.count("authorization"), 0u);
+
+  LoopbackHttpServer plain([](const HttpExchange&) { return HttpAnswer{200, "plain", {}}; });
+  auto refused = fetch_patterns(plain.url("/"), "user", "pass");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().rfind("Request error: ", 0), 0u);
+  EXPECT_TRUE(plain.requests().empty());
+}
+
+TEST_F(Fetch, FailureTexts) {
+  LoopbackHttpServer service(
+      [](const HttpExchange& request) {
+        HttpAnswer answer;
+        answer.hang = request.target == "/hang";
+        answer.hang_body = request.target == "/stall";
+        if (request.target == "/missing") answer.status = 404;
+        return answer;
+      },
+      &cert);
+  auto missing = fetch_patterns(service.url("/missing"), "u", "p");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "HTTP 404 Not Found");
+
+  auto hung = fetch_patterns(service.url("/hang"), "u", "p", std::chrono::milliseconds(300));
+  ASSERT_FALSE(hung.ok());
+  EXPECT_EQ(hung.error().rfind("Request error: ", 0), 0u) << hung.error();
+
+  auto stalled = fetch_patterns(service.url("/stall"), "u", "p", std::chrono::milliseconds(300));
+  ASSERT_FALSE(stalled.ok());
+  EXPECT_EQ(stalled.error().rfind("Response read error: ", 0), 0u) << stalled.error();
+
+  auto unreachable = fetch_patterns("https://localhost:1/", "u", "p");
+  ASSERT_FALSE(unreachable.ok());
+  EXPECT_EQ(unreachable.error().rfind("Request error: ", 0), 0u) << unreachable.error();
+
+  // A certificate the client does not trust.
+  board_test::ScopedEnv distrust("SSL_CERT_FILE", "/nonexistent.pem");
+  auto untrusted = fetch_patterns(service.url("/"), "u", "p");
+  ASSERT_FALSE(untrusted.ok());
+  EXPECT_EQ(untrusted.error().rfind("Request error: ", 0), 0u) << untrusted.error();
+}
+
+TEST_F(Fetch, CommandRunsAsATask) {
+  LoopbackHttpServer service([](const HttpExchange&) { return HttpAnswer{200, "[]", {}}; }, &cert);
+  board_test::CommandHarness board(dir.path() / "settings.json");
+  boost::json::object args{{"url", service.url("/")}, {"user", "u"}, {"pass", "p"}};
+  EXPECT_EQ(board.text("fetch_patterns", boost::json::serialize(args)), "[]");
+  boost::json::object get_args{{"url", service.url("/")}, {"headers", "{}"}};
+  EXPECT_EQ(board.text("http_get", boost::json::serialize(get_args)), R"({ "result": "[]" })");
+}
+
+}  // namespace
