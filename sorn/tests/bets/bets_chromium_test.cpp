@@ -1,6 +1,7 @@
-// End to end with the real Chromium (suite RealChrome, run alone): the program's own launch, capture and
-// evo strategy against the fake game site. A signal client's bets reach the
-// site through the page's socket; the registry commands see and use it.
+// End to end with the real Chromium (suite RealChrome, run alone): the
+// program's own launch, capture and evo strategy against the fake game site.
+// A signal client's bets reach the site through the page's socket; the
+// registry commands see and use it.
 #include "fixtures/fake_game_site.hpp"
 #include "fixtures/headless_chromium.hpp"
 #include "fixtures/log_capture.hpp"
