@@ -2,6 +2,7 @@
 
 #include "sorn/src/analyzer/strategy/game_commands.hpp"
 #include "sorn/src/analyzer/strategy/user_profile.hpp"
+#include "sorn/src/evo/bet_handler_loop.hpp"
 #include "sorn/src/cdp/cdp_slot.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/signal_messages.hpp"
 
@@ -59,15 +60,19 @@ void EvoStrategy::on_broadcast_enabled(bool enabled) {
   broadcast_server_->start(options_.ws_broadcast_port);
   broadcast_table_list();
 
+  // The handler runs without a handle too: each request is then answered
+  // with the missing piece's error instead of vanishing.
   auto receiver = broadcast_server_->take_bet_receiver();
   if (!receiver) {
     SORN_LOG_WARN(kLogTarget, "[Evo] bet_receiver already taken or unavailable");
-  } else if (cdp_manager_ == nullptr) {
-    SORN_LOG_WARN(kLogTarget, "[Evo] cdp_manager not injected, bet handler not started");
-  } else if (ws_instance_manager_ == nullptr) {
-    SORN_LOG_WARN(kLogTarget, "[Evo] ws_instance_manager not injected, bet handler not started");
   } else {
-    bet_receiver_ = std::move(receiver);
+    if (cdp_manager_ == nullptr) SORN_LOG_WARN(kLogTarget, "[Evo] cdp_manager not injected");
+    if (ws_instance_manager_ == nullptr) SORN_LOG_WARN(kLogTarget, "[Evo] ws_instance_manager not injected");
+    auto stop = sorn::async::make_watch(executor_, false);
+    bet_handler_stop_.emplace(std::move(stop.sender));
+    start_evo_bet_handler(executor_, std::move(*receiver),
+                          std::make_shared<CdpBetPage>(cdp_manager_, ws_instance_manager_), broadcast_server_,
+                          std::move(stop.receiver));
   }
 
   auto info = strategy_info_text();
@@ -114,7 +119,7 @@ void EvoStrategy::set_user_info(strategy::UserProfileSlot profile) { user_profil
 
 boost::asio::awaitable<void> EvoStrategy::stop() {
   broadcast_server_->stop();
-  bet_receiver_.reset();
+  bet_handler_stop_.reset();
   co_return;
 }
 

@@ -19,6 +19,7 @@
 #include "sorn/src/infrastructure/ws_broadcast/ws_broadcast_server.hpp"
 
 #include "common/async/runtime.hpp"
+#include "common/async/watch.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -138,8 +139,9 @@ class EvoStrategy final : public strategy::ParseStrategy {
   strategy::InstanceManagerHandle ws_instance_manager_;
   strategy::CdpSlot cdp_manager_;
   strategy::UserProfileSlot user_profile_;
-  // The server's bet requests, kept for the bet handler once it runs.
-  std::optional<infrastructure::ws_broadcast::BetRequestReceiver> bet_receiver_;
+  // Held while the bet handler runs; stop() and release drop it, which ends
+  // the handler after the request in hand.
+  std::optional<sorn::async::WatchSender<bool>> bet_handler_stop_;
 };
 
 }  // namespace sorn_lib::evo

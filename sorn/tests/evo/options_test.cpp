@@ -38,7 +38,9 @@ TEST(EvoOptions, EnablingStartsOnThePortHeldBeforeThenMoves) {
   EXPECT_EQ(logs.messages(kTarget),
             (Texts{"[Evo] WebSocket broadcast port updated to: " + std::to_string(first),
                    "[Evo] WebSocket broadcast enabled: true",
-                   "[Evo] cdp_manager not injected, bet handler not started",
+                   "[Evo] cdp_manager not injected",
+                   "[Evo] ws_instance_manager not injected",
+                   "[Evo] Bet handler loop started",
                    "[Evo] strategy_info updated: user_id=",
                    "[Evo] WebSocket broadcast port updated to: " + std::to_string(second)}));
   EXPECT_EQ(h.evo().get_options().at("ws_broadcast_port"), second);
@@ -80,13 +82,14 @@ TEST(EvoOptions, DisablingStopsAndEnablingAgainStartsAnew) {
   EXPECT_TRUE(broadcast_test::connection_refused(port));
 }
 
-TEST(EvoOptions, TheBetQueueIsKeptOnlyWithBothHandles) {
+// The bet handler starts all the same and answers with the missing piece.
+TEST(EvoOptions, AMissingHandleIsReportedWhenTheBetHandlerStarts) {
   struct Case {
     bool cdp, sockets;
     Texts warnings;
   } cases[] = {
-      {false, true, {"[Evo] cdp_manager not injected, bet handler not started"}},
-      {true, false, {"[Evo] ws_instance_manager not injected, bet handler not started"}},
+      {false, true, {"[Evo] cdp_manager not injected"}},
+      {true, false, {"[Evo] ws_instance_manager not injected"}},
       {true, true, {}},
   };
   for (const auto& c : cases) {
