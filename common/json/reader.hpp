@@ -99,10 +99,7 @@ class RecordReader {
   const Node* node(std::string_view key);  // any value, required
 
   std::optional<std::string> optional_text(std::string_view key);  // absent or null -> nullopt
-  std::optional<std::int64_t> optional_int64(std::string_view key);
   std::optional<std::uint64_t> optional_uint64(std::string_view key);
-  std::optional<double> optional_number(std::string_view key);
-  std::optional<bool> optional_boolean(std::string_view key);
   const Node* optional_node(std::string_view key);  // absent -> nullptr
 
   // Records a custom failure at `at` (e.g. "invalid value: ...").

@@ -119,17 +119,8 @@ const Node* RecordReader::node(std::string_view key) { return required(key); }
 std::optional<std::string> RecordReader::optional_text(std::string_view key) {
   return unless_null(*this, lookup(key), read_text);
 }
-std::optional<std::int64_t> RecordReader::optional_int64(std::string_view key) {
-  return unless_null(*this, lookup(key), read_int64);
-}
 std::optional<std::uint64_t> RecordReader::optional_uint64(std::string_view key) {
   return unless_null(*this, lookup(key), read_uint64);
-}
-std::optional<double> RecordReader::optional_number(std::string_view key) {
-  return unless_null(*this, lookup(key), read_number);
-}
-std::optional<bool> RecordReader::optional_boolean(std::string_view key) {
-  return unless_null(*this, lookup(key), read_boolean);
 }
 const Node* RecordReader::optional_node(std::string_view key) { return lookup(key); }
 

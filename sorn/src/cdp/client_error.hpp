@@ -66,12 +66,6 @@ class [[nodiscard]] CdpResult {
 
   const CdpClientError& error() const { assert(!ok()); return std::get<1>(state_); }
 
-  // For callers that report failures by their display text.
-  sorn::Result<T> to_result() && {
-    if (ok()) return std::move(*this).value();
-    return sorn::fail(error().display());
-  }
-
  private:
   std::variant<T, CdpClientError> state_;
 };
@@ -85,11 +79,6 @@ class [[nodiscard]] CdpResult<void> {
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
   const CdpClientError& error() const { assert(!ok()); return *error_; }
-
-  sorn::Result<void> to_result() const {
-    if (ok()) return sorn::success();
-    return sorn::fail(error_->display());
-  }
 
  private:
   std::optional<CdpClientError> error_;
