@@ -52,13 +52,20 @@ class Runtime {
     if (context_.get_executor().running_in_this_thread())
       throw std::logic_error("block_on called from a runtime thread");
     if (context_.stopped()) throw std::logic_error("block_on on a stopped runtime");
+    return start(std::move(task)).get();
+  }
+  void block_on(asio::awaitable<void> task);
+
+  // Starts the coroutine on its own strand; the future carries its result or
+  // its exception. For callers outside the pool that wait later, or with a limit.
+  template <class T>
+  std::future<T> start(asio::awaitable<T> task) {
     std::promise<T> promise;
     std::future<T> result = promise.get_future();
     asio::co_spawn(asio::make_strand(context_), run_into(std::move(task), std::move(promise)),
                    asio::detached);
-    return result.get();
+    return result;
   }
-  void block_on(asio::awaitable<void> task);
 
  private:
   template <class T>

@@ -6,10 +6,9 @@
 #include "fixtures/log_capture.hpp"
 #include "sorn/src/analyzer/strategy/parse_strategy.hpp"
 #include "sorn/src/cdp/event_handles.hpp"
+#include "sorn/src/cdp/messages.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 
@@ -121,6 +120,22 @@ inline strategy::StrategyManager::Factory recording_factory(std::shared_ptr<Jour
   return [journal, silent_for](std::string_view) { return std::make_unique<RecordingStrategy>(journal, silent_for); };
 }
 
+// The page target of the dispatch tests. Built outside any coroutine: GCC 12
+// mishandles braced literals inside one.
+inline sorn_lib::cdp::TargetInfo page_target() {
+  sorn_lib::cdp::TargetInfo page;
+  page.target_id = "t1";
+  page.type = "page";
+  page.title = "Lobby";
+  page.url = "http://h/lobby";
+  return page;
+}
+
+inline sorn_lib::cdp::CdpEvent event(std::string method, std::string params,
+                                     std::optional<std::string> session = "s1") {
+  return sorn_lib::cdp::CdpEvent{std::move(method), boost::json::parse(params), std::move(session)};
+}
+
 class CaptureTest : public ::testing::Test {
  protected:
   template <class T>
@@ -130,10 +145,7 @@ class CaptureTest : public ::testing::Test {
 
   template <class T>
   std::future<T> start(asio::awaitable<T> task) {
-    std::promise<T> promise;
-    auto future = promise.get_future();
-    asio::co_spawn(asio::make_strand(runtime.executor()), deliver(std::move(task), std::move(promise)), asio::detached);
-    return future;
+    return runtime.start(std::move(task));
   }
 
   // Handles for dispatches: an empty cdp slot, a fresh capture, the
@@ -153,21 +165,6 @@ class CaptureTest : public ::testing::Test {
   sorn::async::Runtime runtime{2};
   std::shared_ptr<Journal> journal = std::make_shared<Journal>();
   std::shared_ptr<sorn::shell::RecordingEventSink> events = std::make_shared<sorn::shell::RecordingEventSink>();
-
- private:
-  template <class T>
-  static asio::awaitable<void> deliver(asio::awaitable<T> task, std::promise<T> promise) {
-    try {
-      if constexpr (std::is_void_v<T>) {
-        co_await std::move(task);
-        promise.set_value();
-      } else {
-        promise.set_value(co_await std::move(task));
-      }
-    } catch (...) {
-      promise.set_exception(std::current_exception());
-    }
-  }
 };
 
 // Tests with the real Chromium; the suite name gives them CTest's chrome_ports lock.

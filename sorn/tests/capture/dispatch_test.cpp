@@ -17,20 +17,6 @@ using ::testing::ElementsAre;
 
 constexpr const char* kLoop = "sorn_lib::cdp::event_loop";
 
-// Built outside any coroutine: GCC 12 mishandles braced literals inside one.
-sorn_lib::cdp::TargetInfo page_target() {
-  sorn_lib::cdp::TargetInfo page;
-  page.target_id = "t1";
-  page.type = "page";
-  page.title = "Lobby";
-  page.url = "http://h/lobby";
-  return page;
-}
-
-CdpEvent event(std::string method, std::string params, std::optional<std::string> session = "s1") {
-  return CdpEvent{std::move(method), boost::json::parse(params), std::move(session)};
-}
-
 class Dispatch : public CaptureTest {
  protected:
   void SetUp() override {

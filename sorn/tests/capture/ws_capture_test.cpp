@@ -16,20 +16,6 @@ using sorn_lib::analyzer::websocket::WsStatus;
 using sorn_lib::cdp::CdpEvent;
 using ::testing::ElementsAre;
 
-// Built outside any coroutine: GCC 12 mishandles braced literals inside one.
-sorn_lib::cdp::TargetInfo page_target() {
-  sorn_lib::cdp::TargetInfo page;
-  page.target_id = "t1";
-  page.type = "page";
-  page.title = "Lobby";
-  page.url = "http://h/lobby";
-  return page;
-}
-
-CdpEvent event(std::string method, std::string params, std::optional<std::string> session = "s1") {
-  return CdpEvent{std::move(method), boost::json::parse(params), std::move(session)};
-}
-
 CdpEvent created(const std::string& id, const std::string& url) {
   return event("Network.webSocketCreated", R"({"requestId":")" + id + R"(","url":")" + url + R"("})");
 }

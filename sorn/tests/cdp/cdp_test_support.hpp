@@ -5,13 +5,10 @@
 #include "fixtures/fake_devtools.hpp"
 #include "sorn/src/cdp/connection.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
-#include <type_traits>
 
 namespace sorn_lib::cdp::testing {
 
@@ -39,10 +36,7 @@ class DevToolsTest : public ::testing::Test {
   // Starts `task` on the runtime; the future carries its result.
   template <class T>
   std::future<T> start(asio::awaitable<T> task) {
-    std::promise<T> promise;
-    auto future = promise.get_future();
-    asio::co_spawn(runtime.executor(), deliver(std::move(task), std::move(promise)), asio::detached);
-    return future;
+    return runtime.start(std::move(task));
   }
 
   template <class T>
@@ -59,21 +53,6 @@ class DevToolsTest : public ::testing::Test {
 
   sorn::async::Runtime runtime{2};
   sorn_test::FakeDevTools fake;
-
- private:
-  template <class T>
-  static asio::awaitable<void> deliver(asio::awaitable<T> task, std::promise<T> promise) {
-    try {
-      if constexpr (std::is_void_v<T>) {
-        co_await std::move(task);
-        promise.set_value();
-      } else {
-        promise.set_value(co_await std::move(task));
-      }
-    } catch (...) {
-      promise.set_exception(std::current_exception());
-    }
-  }
 };
 
 }  // namespace sorn_lib::cdp::testing
