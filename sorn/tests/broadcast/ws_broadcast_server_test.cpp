@@ -1,7 +1,7 @@
 #include "sorn/src/infrastructure/ws_broadcast/ws_broadcast_server.hpp"
 
 #include "common/async/runtime.hpp"
-#include "log_capture.hpp"
+#include "fixtures/log_capture.hpp"
 #include "fixtures/ws_test_client.hpp"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -54,7 +54,7 @@ class WsBroadcastServerTest : public ::testing::Test {
     }(receiver));
   }
 
-  LogCapture logs;
+  sorn_test::LogCapture logs{"trace"};
   sorn::async::Runtime runtime{2};
   std::shared_ptr<WsBroadcastServer> server = WsBroadcastServer::create(runtime.executor());
   std::uint16_t port = 0;
