@@ -148,6 +148,14 @@ class CaptureTest : public ::testing::Test {
     return runtime.start(std::move(task));
   }
 
+  // Puts page_target() in the target registry of `h`, attached as session "s1".
+  void add_page(const sorn_lib::cdp::EventHandles& h) {
+    run([](sorn_lib::cdp::EventHandles h, sorn_lib::cdp::TargetInfo page) -> asio::awaitable<void> {
+      co_await h.target_manager->upsert_target(std::move(page));
+      co_await h.target_manager->set_target_session("t1", "s1");
+    }(h, page_target()));
+  }
+
   // Handles for dispatches: an empty cdp slot, a fresh capture, the
   // recording strategy active, an empty request map and target registry.
   sorn_lib::cdp::EventHandles make_handles(std::vector<std::string> silent_for = {}) {

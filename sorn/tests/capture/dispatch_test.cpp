@@ -19,12 +19,7 @@ constexpr const char* kLoop = "sorn_lib::cdp::event_loop";
 
 class Dispatch : public CaptureTest {
  protected:
-  void SetUp() override {
-    run([](sorn_lib::cdp::EventHandles h, sorn_lib::cdp::TargetInfo page) -> asio::awaitable<void> {
-      co_await h.target_manager->upsert_target(std::move(page));
-      co_await h.target_manager->set_target_session("t1", "s1");
-    }(handles, page_target()));
-  }
+  void SetUp() override { add_page(handles); }
   void dispatch(CdpEvent e) { run(sorn_lib::cdp::dispatch_cdp_event(std::move(e), handles)); }
   std::vector<sorn_lib::cdp_target::ExecutionContextInfo> contexts() {
     auto entry = run(handles.target_manager->get_target("t1"));

@@ -32,12 +32,7 @@ CdpEvent frame(const std::string& method, const std::string& id, const std::stri
 
 class WsCapture : public CaptureTest {
  protected:
-  void SetUp() override {
-    run([](sorn_lib::cdp::EventHandles h, sorn_lib::cdp::TargetInfo page) -> asio::awaitable<void> {
-      co_await h.target_manager->upsert_target(std::move(page));
-      co_await h.target_manager->set_target_session("t1", "s1");
-    }(handles, page_target()));
-  }
+  void SetUp() override { add_page(handles); }
   void dispatch(CdpEvent e) { run(sorn_lib::cdp::dispatch_cdp_event(std::move(e), handles)); }
   std::optional<sorn_lib::analyzer::websocket::WsInstance> instance(std::string id) {
     return run(handles.ws_handler->instance_manager()->get_ws_instance(std::move(id)));
