@@ -43,7 +43,9 @@ TEST_F(ConnectionCommands, ReadinessCountsOnlyTwoHundredsAndBoundsEachTry) {
     sorn_test::FakeDevTools fake(c.options);
     auto ready = run(wait_for_devtools(fake.port(), quick));
     EXPECT_EQ(ready.ok(), c.ready) << c.options.version_status << (c.options.silent_http ? " silent" : "");
-    if (!ready.ok()) EXPECT_EQ(ready.error(), "CDP connection failed after launch");
+    if (!ready.ok()) {
+      EXPECT_EQ(ready.error(), "CDP connection failed after launch");
+    }
   }
 }
 

@@ -80,7 +80,9 @@ TEST(FinalizeScript, BindsByExactThenPartialThenMostRecentThenExposedKey) {
     EXPECT_EQ(boost::json::serialize(out.at("result")), c.result) << c.name;
     EXPECT_EQ(boost::json::serialize(out.at("pending")), c.pending) << c.name;
     EXPECT_EQ(boost::json::serialize(out.at("registry")), c.registry) << c.name;
-    if (out.at("result").at("success").as_bool()) EXPECT_EQ(out.at("bound"), "R1") << c.name;
+    if (out.at("result").at("success").as_bool()) {
+      EXPECT_EQ(out.at("bound"), "R1") << c.name;
+    }
   }
 }
 

@@ -21,7 +21,7 @@ TEST(RoadCellsToShoe, TakesOnlyTheColourOfEachCellsFirstCharacter) {
       {{}, ""},
       {{{"", ""}, {""}}, ""},
       {{{"B--", "R--", "G--"}, {"---", "b", "Rx", "", " B"}}, "PBTB"},
-      {{{"\xEB\xB8\x94B", "\xC3\x9F"}}, ""},  // non-ASCII first characters add nothing
+      {{{"\xEB\xB8\x94" "B", "\xC3\x9F"}}, ""},  // non-ASCII first characters add nothing
   };
   for (const auto& c : cases) EXPECT_EQ(road_cells_to_shoe(c.cells), c.shoe);
 }

@@ -20,7 +20,7 @@ namespace sorn_lib::infrastructure::ws_broadcast {
 struct TableListItem {
   std::string tid;    // the table id every other message carries as `table_id`
   std::string title;  // the table's name
-  std::optional<std::string> tvid;  // the lobby's video id, written only when known
+  std::optional<std::string> tvid{};  // the lobby's video id, written only when known
 };
 
 // A road: columns of cell texts, oldest column first.
