@@ -120,6 +120,9 @@ class EvoStrategy final : public strategy::ParseStrategy {
   void on_broadcast_port_changed(std::uint16_t port);
   std::string strategy_info_text() const;
   strategy::ParseOutcome result(std::string_view url, std::uint64_t length, boost::json::object details) const;
+  // Records the table's shuffle state, tells the signal clients, and starts
+  // the details both shuffle signals share.
+  boost::json::object announce_shuffle(std::string_view table_id, std::uint64_t seq, bool shuffling) const;
 
   sorn::async::Executor executor_;
   std::vector<strategy::FilterPattern> http_filters_;

@@ -157,22 +157,28 @@ strategy::ParseOutcome EvoStrategy::handle_card_burned(std::string_view url, std
   const auto card = text_or_empty(args, "card");
   const auto game_id = text_or_empty(args, "gameId");
 
-  shuffle_states_->set(*table_id, false);
   SORN_LOG_INFO(kLogTarget, "[Evo] Shuffle ended (cardBurned): table={}, card={}, seq={}", *table_id, card,
                 version);
-  auto states = shuffle_states_->to_json();
-  send_signal([&] { return ws::shuffling_message(false, signal_table_id(*table_id)); });
-
-  boost::json::object details(8);
-  details.emplace("filter", "shuffle_signal");
-  details.emplace("signal_type", "endshuffling");
-  details.emplace("table_id", *table_id);
-  details.emplace("seq", version);
-  details.emplace("shuffling", false);
-  details.emplace("shuffle_states", std::move(states));
+  auto details = announce_shuffle(*table_id, version, false);
   details.emplace("card", card);
   details.emplace("game_id", game_id);
   return result(url, length, std::move(details));
+}
+
+boost::json::object EvoStrategy::announce_shuffle(std::string_view table_id, std::uint64_t seq,
+                                                  bool shuffling) const {
+  shuffle_states_->set(table_id, shuffling);
+  auto states = shuffle_states_->to_json();
+  send_signal([&] { return ws::shuffling_message(shuffling, signal_table_id(table_id)); });
+
+  boost::json::object details(8);
+  details.emplace("filter", "shuffle_signal");
+  details.emplace("signal_type", shuffling ? "startshuffling" : "endshuffling");
+  details.emplace("table_id", table_id);
+  details.emplace("seq", seq);
+  details.emplace("shuffling", shuffling);
+  details.emplace("shuffle_states", std::move(states));
+  return details;
 }
 
 }  // namespace sorn_lib::evo

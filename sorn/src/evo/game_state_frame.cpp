@@ -23,18 +23,8 @@ strategy::ParseOutcome EvoStrategy::handle_game_frame(std::string_view url, std:
   const auto seq = unsigned_at(args, "version");
 
   if (dealing == "Dealing" && burning) {
-    shuffle_states_->set(*table_id, true);
     SORN_LOG_INFO(kLogTarget, "[Evo] Shuffle started (gameState): table={}, seq={}", *table_id, seq);
-    auto states = shuffle_states_->to_json();
-    send_signal([&] { return ws::shuffling_message(true, signal_table_id(*table_id)); });
-    boost::json::object details(6);
-    details.emplace("filter", "shuffle_signal");
-    details.emplace("signal_type", "startshuffling");
-    details.emplace("table_id", *table_id);
-    details.emplace("seq", seq);
-    details.emplace("shuffling", true);
-    details.emplace("shuffle_states", std::move(states));
-    return result(url, length, std::move(details));
+    return result(url, length, announce_shuffle(*table_id, seq, true));
   }
   if (burning || (dealing != "Idle" && dealing != "Finished")) return std::nullopt;
 
