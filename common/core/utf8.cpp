@@ -2,7 +2,6 @@
 
 #include <glib.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -50,22 +49,28 @@ namespace {
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-void lower_ascii(std::string& text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// Lowers the ASCII letters in one pass (simple enough to be vectorised);
+// tells whether the text was ASCII throughout.
+bool lower_ascii(std::string_view text, std::string& out) {
+  out.resize(text.size());
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  char* to = out.data();
+  unsigned char seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = in[i];
+    seen |= c;
+    to[i] = static_cast<char>(static_cast<unsigned char>(c - 'A') < 26 ? c + ('a' - 'A') : c);
+  }
+  return seen < 0x80;
 }
 
 }  // namespace
 
 std::string lower_case(std::string_view text) {
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii || !valid_utf8(text)) {
-    std::string out(text);
-    lower_ascii(out);
-    return out;
-  }
-  // GLib stops at a NUL byte, so each NUL-free run is lowered on its own.
   std::string out;
+  if (lower_ascii(text, out) || !valid_utf8(text)) return out;
+  out.clear();
+  // GLib stops at a NUL byte, so each NUL-free run is lowered on its own.
   out.reserve(text.size());
   while (true) {
     const std::size_t nul = text.find('\0');
