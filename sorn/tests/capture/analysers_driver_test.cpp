@@ -17,6 +17,7 @@
 
 namespace {
 
+using capture_test::RealChrome;
 using namespace std::chrono_literals;
 using Results = std::vector<boost::json::object>;
 using capture_test::RealChrome;
