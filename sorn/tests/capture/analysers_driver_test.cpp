@@ -20,7 +20,6 @@ namespace {
 using capture_test::RealChrome;
 using namespace std::chrono_literals;
 using Results = std::vector<boost::json::object>;
-using capture_test::RealChrome;
 
 constexpr std::string_view kJsonFrame = R"({"type":"tick","data":{"n":1}})";
 
