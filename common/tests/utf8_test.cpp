@@ -32,4 +32,14 @@ TEST(Utf8, AcceptsWellFormedAndRefusesTheRest) {
   for (const Case& c : cases) EXPECT_EQ(sorn::valid_utf8(c.text), c.valid) << testing::PrintToString(c.text);
 }
 
+TEST(Utf8, PrefixCountsCharactersNotBytes) {
+  EXPECT_EQ(sorn::utf8_prefix("abc", 2), "ab");
+  EXPECT_EQ(sorn::utf8_prefix("abc", 5), "abc");
+  EXPECT_EQ(sorn::utf8_prefix("", 3), "");
+  EXPECT_EQ(sorn::utf8_prefix("abc", 0), "");
+  // Two-, three- and four-byte characters are one each.
+  EXPECT_EQ(sorn::utf8_prefix("\xc3\xa9\xed\x95\x9c\xf0\x9f\x98\x80z", 3), "\xc3\xa9\xed\x95\x9c\xf0\x9f\x98\x80");
+  EXPECT_EQ(sorn::utf8_prefix("\xed\x95\x9c\xea\xb8\x80", 1), "\xed\x95\x9c");
+}
+
 }  // namespace
