@@ -46,7 +46,7 @@ asio::awaitable<void> log_target_list(std::uint16_t port, std::chrono::milliseco
   for (std::size_t i = 0; i < targets->size(); ++i) {
     const json::value& target = (*targets)[i];
     SORN_LOG_INFO(kTarget, "[Command]   [{}] type={}, title={}, url={}", i, text_or_dash(target, "type"),
-                  text_or_dash(target, "title"), sorn::utf8_prefix(text_or_dash(target, "url"), kLoggedUrlChars));
+                  text_or_dash(target, "title"), sorn::first_characters(text_or_dash(target, "url"), kLoggedUrlChars));
   }
 }
 
