@@ -8,6 +8,7 @@
 #include "sorn/src/cdp/ws_sync.hpp"
 
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 #include <string_view>
 
@@ -63,7 +64,7 @@ asio::awaitable<void> on_info_changed(const CdpEvent& event, const EventHandles&
     SORN_LOG_WARN(kTarget, "[EventLoop] Failed to parse targetInfo: {}", parsed.error());
     co_return;
   }
-  SORN_LOG_DEBUG(kTarget, "[EventLoop] Target info changed: {} -> {}", parsed->target_id, parsed->url);
+  SORN_LOG_DEBUG(kTarget, "[EventLoop] Target info changed: {} -> {}", parsed->target_id, sorn::log::redact_session_ids(parsed->url));
   const TargetInfo target = *parsed;
   co_await handles.target_manager->upsert_target(target);
   emit_target_info_changed(*handles.app, target.target_id, target.type, target.title, target.url);

@@ -1,8 +1,8 @@
-#include "sorn/src/evo/frame_args.hpp"
+#include "sorn/src/analyzer/strategy/frame_args.hpp"
 
 #include <glib.h>
 
-namespace sorn_lib::evo {
+namespace sorn_lib::analyzer::strategy {
 
 const boost::json::value* member_at(const boost::json::value& args, std::string_view key) {
   const auto* object = args.if_object();
@@ -53,4 +53,19 @@ std::string lower_case(std::string_view text) {
   return out;
 }
 
-}  // namespace sorn_lib::evo
+std::string upper_case(std::string_view text) {
+  bool ascii = true;
+  for (unsigned char c : text) ascii = ascii && c < 0x80;
+  if (ascii) {
+    std::string out(text);
+    for (auto& c : out)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+  }
+  gchar* raised = g_utf8_strup(text.data(), static_cast<gssize>(text.size()));
+  std::string out(raised);
+  g_free(raised);
+  return out;
+}
+
+}  // namespace sorn_lib::analyzer::strategy

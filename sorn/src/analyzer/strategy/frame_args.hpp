@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace sorn_lib::evo {
+namespace sorn_lib::analyzer::strategy {
 
 const boost::json::value* member_at(const boost::json::value& args, std::string_view key);
 std::optional<std::string_view> text_at(const boost::json::value& args, std::string_view key);
@@ -22,5 +22,7 @@ std::int32_t low32_at(const boost::json::value& args, std::string_view key);
 
 // Full Unicode lower-casing of UTF-8 text.
 std::string lower_case(std::string_view text);
+// Full Unicode upper-casing of UTF-8 text.
+std::string upper_case(std::string_view text);
 
-}  // namespace sorn_lib::evo
+}  // namespace sorn_lib::analyzer::strategy
