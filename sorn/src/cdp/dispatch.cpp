@@ -26,7 +26,7 @@ void trace_target_event(const CdpEvent& event) {
   if (params == nullptr) return;
   if (const json::value* info = object_member(params, "targetInfo")) {
     SORN_LOG_INFO(kTarget, "[Target]   {} | {} | {}", text_member(info, "targetId").value_or("-"),
-                  text_member(info, "type").value_or("-"), text_member(info, "url").value_or("-"));
+                  text_member(info, "type").value_or("-"), sorn::log::redact_session_ids(text_member(info, "url").value_or("-")));
   } else if (const auto id = text_member(params, "targetId")) {
     SORN_LOG_INFO(kTarget, "[Target]   {}", *id);
   }

@@ -4,6 +4,7 @@
 #include "sorn/src/analyzer/strategy/payload_json.hpp"
 
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 #include <array>
 #include <utility>
@@ -17,7 +18,7 @@ using Dispatch = std::pair<std::string_view, EvoStrategy::FrameHandler>;
 
 strategy::ParseOutcome EvoStrategy::parse_ws(std::string_view filter, std::string_view url,
                                              const strategy::PayloadData& payload) const {
-  SORN_LOG_DEBUG(kLogTarget, "[Evo] parse_ws called - filter: {}, url: {}, data_type: {}", filter, url,
+  SORN_LOG_DEBUG(kLogTarget, "[Evo] parse_ws called - filter: {}, url: {}, data_type: {}", filter, sorn::log::redact_session_ids(url),
                  payload.kind_name());
   if (filter != "multitable") {
     SORN_LOG_WARN(kLogTarget, "[Evo] Unknown WS filter: {}", filter);

@@ -7,6 +7,7 @@
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 namespace sorn_lib::evo {
 
@@ -16,7 +17,7 @@ namespace ws = infrastructure::ws_broadcast;
 
 strategy::ParseOutcome EvoStrategy::parse_ws_sent(std::string_view filter, std::string_view url,
                                                   const strategy::PayloadData& payload) const {
-  SORN_LOG_DEBUG(kLogTarget, "[Evo] parse_ws_sent called - filter: {}, url: {}", filter, url);
+  SORN_LOG_DEBUG(kLogTarget, "[Evo] parse_ws_sent called - filter: {}, url: {}", filter, sorn::log::redact_session_ids(url));
   if (filter != "multitable") return std::nullopt;
   const auto frame = strategy::PayloadJson::read(payload);
   if (!frame || !frame->value().is_object()) return std::nullopt;
@@ -60,7 +61,7 @@ strategy::ParseOutcome EvoStrategy::parse_ws_sent(std::string_view filter, std::
 // every filter name it could be called with is unknown to it.
 strategy::ParseOutcome EvoStrategy::parse_http(std::string_view filter, std::string_view url,
                                                const strategy::PayloadData&) const {
-  SORN_LOG_DEBUG(kLogTarget, "[Evo] parse_http called - filter: {}, url: {}", filter, url);
+  SORN_LOG_DEBUG(kLogTarget, "[Evo] parse_http called - filter: {}, url: {}", filter, sorn::log::redact_session_ids(url));
   SORN_LOG_WARN(kLogTarget, "[Evo] Unknown HTTP filter: {}", filter);
   return std::nullopt;
 }

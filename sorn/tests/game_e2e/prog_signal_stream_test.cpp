@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -91,9 +93,9 @@ TEST(RealChrome, ProgLobbyRoundReachesTheSignalClients) {
       if (r.find(part) != std::string::npos) return true;
     return false;
   };
-  EXPECT_TRUE(has(R"("details":{"balance":1000.0,"filter":"balance"})")) << ::testing::PrintToString(results);
+  EXPECT_TRUE(has(R"("data":{"balance":1000.0,"filter":"balance"})")) << ::testing::PrintToString(results);
   EXPECT_TRUE(has(R"("filter":"table_name","game":{"BACCARAT_1":"Baccarat 1"},"table_count":1)"));
-  EXPECT_TRUE(has(R"("details":{"filter":"user_info"})"));
+  EXPECT_TRUE(has(R"("data":{"filter":"user_info"})"));
   EXPECT_TRUE(has(R"("activated":true,"active":true,"command":"tableconfig","filter":"multitable","table_id":"7001")"));
   EXPECT_TRUE(has(R"("command":"tablesorder","count":1,"filter":"multitable","table_ids":["7001"])"));
   EXPECT_TRUE(has(R"("signal_type":"gameresult","table_games":)"));
@@ -103,7 +105,9 @@ TEST(RealChrome, ProgLobbyRoundReachesTheSignalClients) {
   EXPECT_EQ(driver.finish(), 0) << driver.errors();
   const auto errors = driver.errors();
   EXPECT_NE(errors.find("JSESSIONID=***"), std::string::npos) << "the URLs were logged";
-  EXPECT_EQ(errors.find(kSession), std::string::npos) << "the session id reached the log";
+  std::istringstream lines(errors);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_EQ(line.find(kSession), std::string::npos) << "the session id reached the log: " << line;
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST(ProgHttp, TheSessionIdReachesNoLogLine) {
   const auto lines = logs.lines();
   EXPECT_GE(lines.size(), 6u);
   for (const auto& line : lines) EXPECT_EQ(line.message.find("top-secret-id"), std::string::npos) << line.message;
-  EXPECT_EQ(logs.lines_with("JSESSIONID=***").size(), 4u);
+  EXPECT_EQ(logs.lines_with("JSESSIONID=***").size(), 5u);
 }
 
 TEST(ProgHttp, BinaryBodiesAndUnknownFiltersGiveNothing) {
