@@ -1,7 +1,11 @@
 #include "common/core/utf8.hpp"
 
+#include <glib.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace sorn {
 
@@ -40,6 +44,62 @@ bool valid_utf8(std::string_view text) {
     p += extra + 1;
   }
   return true;
+}
+
+namespace {
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+using GlibCase = gchar* (*)(const gchar*, gssize);
+
+// Plain ASCII (and text that is not well-formed UTF-8) maps its ASCII
+// letters only; anything else goes through GLib's full mapping.
+std::string map_case(std::string_view text, char from, char to, GlibCase glib) {
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || !valid_utf8(text)) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= from && c <= static_cast<char>(from + 25)) c = static_cast<char>(c - from + to);
+    return out;
+  }
+  // GLib stops at a NUL byte, so each NUL-free run is mapped on its own.
+  std::string out;
+  out.reserve(text.size());
+  while (true) {
+    const std::size_t nul = text.find('\0');
+    const std::string_view run = text.substr(0, nul);
+    if (!run.empty()) {
+      std::unique_ptr<gchar, decltype(&g_free)> mapped(glib(run.data(), static_cast<gssize>(run.size())), &g_free);
+      out += mapped.get();
+    }
+    if (nul == std::string_view::npos) break;
+    out += '\0';
+    text.remove_prefix(nul + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string lower_case(std::string_view text) { return map_case(text, 'A', 'a', g_utf8_strdown); }
+
+std::string upper_case(std::string_view text) { return map_case(text, 'a', 'A', g_utf8_strup); }
+
+std::string_view prefix_within_bytes(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t cut = max_bytes;
+  // Back to the first byte of the character that the cut falls into.
+  while (cut > 0 && is_continuation(text[cut])) --cut;
+  return text.substr(0, cut);
+}
+
+std::string_view first_characters(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; at < text.size(); ++at) {
+    if (is_continuation(text[at])) continue;
+    if (seen++ == count) break;
+  }
+  return text.substr(0, at);
 }
 
 }  // namespace sorn

@@ -7,6 +7,7 @@
 #include "sorn/src/prog/prog_strategy.hpp"
 #include "sorn/src/prog/signal_text.hpp"
 
+#include "common/core/utf8.hpp"
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
 
@@ -97,7 +98,7 @@ strategy::ParseOutcome ProgStrategy::handle_gameresult_signal(std::string_view u
                                                               const boost::json::value& body) const {
   return round_signal("gameresult", url, length, body, [&](const std::string& table_id) {
     auto value = signal_value_text(body);
-    if (value) value = strategy::upper_case(*value);
+    if (value) value = sorn::upper_case(*value);
     return ws::game_result_message(table_id, game_id_or_empty("gameresult", body), value);
   });
 }

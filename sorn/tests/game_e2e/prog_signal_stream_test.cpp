@@ -4,6 +4,8 @@
 #include "fixtures/fake_game_site.hpp"
 #include "fixtures/ws_test_client.hpp"
 
+#include "common/json/writer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -87,7 +89,8 @@ TEST(RealChrome, ProgLobbyRoundReachesTheSignalClients) {
   EXPECT_EQ(late->read_text(), kBalance);
 
   // What the front end was told.
-  const auto results = driver.events("parse_result");
+  Texts results;
+  for (const auto& event : driver.events("parse_result")) results.push_back(sorn::json::to_text(event));
   auto has = [&](std::string_view part) {
     for (const auto& r : results)
       if (r.find(part) != std::string::npos) return true;
