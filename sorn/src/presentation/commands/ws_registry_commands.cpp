@@ -7,6 +7,7 @@
 
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 #include <boost/json/object.hpp>
 
@@ -94,7 +95,7 @@ asio::awaitable<Reply> get_all_ws_registry(std::shared_ptr<app::AppState> state)
 
   for (const auto& page : pages) {
     const std::string& target_id = page.info.target_id;
-    SORN_LOG_INFO(kTarget, "[Command] get_all_ws_registry: querying target {} (url: {})", target_id, page.info.url);
+    SORN_LOG_INFO(kTarget, "[Command] get_all_ws_registry: querying target {} (url: {})", target_id, sorn::log::redact_session_ids(page.info.url));
     const auto contexts = co_await context_list(*state->target_manager, target_id);
     SORN_LOG_INFO(kTarget, "[Command] get_all_ws_registry: target {} has {} contexts (main + {} iframe)", target_id,
                   contexts.size(), contexts.size() - 1);

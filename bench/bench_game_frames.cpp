@@ -1,9 +1,10 @@
-// The evo hot path: one captured game frame to the signal texts handed to
-// the broadcast queue. "Capture" cases start from the DevTools event (the
+// The game strategies' hot path (evo and prog): one captured game frame to
+// the signal texts handed to the broadcast queue. "Capture" cases start from the DevTools event (the
 // WebSocket capture's per-frame work, the strategy's parse and signals, the
 // result kept in the store); "Parse" cases from the frame text.
 #include "sorn/src/analyzer/websocket/handler.hpp"
 #include "sorn/src/evo/evo_strategy.hpp"
+#include "sorn/src/prog/prog_strategy.hpp"
 
 #include "common/async/runtime.hpp"
 #include "common/json/reader.hpp"
@@ -20,6 +21,7 @@ namespace asio = boost::asio;
 using sorn_lib::analyzer::strategy::PayloadData;
 
 constexpr std::string_view kUrl = "wss://games.test/game/multiwidget/socket?messageFormat=json";
+constexpr std::string_view kLobbyUrl = "wss://games.test/ws/lobby?JSESSIONID=s-1&multiTable=true";
 
 std::uint16_t free_port() {
   asio::io_context io;
@@ -66,7 +68,32 @@ struct Setup {
                      *sorn::json::parse_value(R"({"availableTables":[{"tableId":"leqhceumaq6qfoug","tableName":"스피드 바카라 A"}]})"));
   }
   ~Setup() { runtime.block_on(evo.stop()); }
+  static constexpr std::string_view kSocketUrl = kUrl;
+  sorn_lib::evo::EvoStrategy& strategy() { return evo; }
 };
+
+// The prog strategy with one live table and its game under way.
+struct ProgSetup {
+  sorn::async::Runtime runtime{1};
+  sorn_lib::prog::ProgStrategy prog{runtime.executor()};
+  sorn_lib::analyzer::websocket::WsHandler capture{runtime.executor()};
+
+  ProgSetup() {
+    prog.set_options(boost::json::object{{"ws_broadcast_port", free_port()}});
+    prog.parse_http("table_name", "https://games.test/table_name.json",
+                    PayloadData::from_text(R"({"game":{"SPEED_BACCARAT_3":"Speed Baccarat 3"}})"));
+    for (auto frame : {R"({"tableconfig":{"table_name":"SPEED_BACCARAT_3","tableId":"spd3abcdef123"}})",
+                       R"({"game":{"table":"SPEED_BACCARAT_3","id":"8801234","value":"8801234","seq":1}})"})
+      prog.parse_ws("multitable", kLobbyUrl, PayloadData::from_text(frame));
+  }
+  ~ProgSetup() { runtime.block_on(prog.stop()); }
+  static constexpr std::string_view kSocketUrl = kLobbyUrl;
+  sorn_lib::prog::ProgStrategy& strategy() { return prog; }
+};
+
+std::string timer_frame() {
+  return R"({"timer":{"table":"SPEED_BACCARAT_3","id":"8801234","value":12,"seq":2,"time":1765700000000}})";
+}
 
 sorn_lib::cdp::CdpEvent frame_event(const std::string& payload) {
   sorn_lib::cdp::CdpEvent event;
@@ -78,16 +105,18 @@ sorn_lib::cdp::CdpEvent frame_event(const std::string& payload) {
   return event;
 }
 
+template <class SetupType>
 void capture_case(benchmark::State& state, const std::string& payload) {
-  Setup setup;
+  SetupType setup;
+  auto& strategy = setup.strategy();
   sorn_lib::cdp::CdpEvent created;
   created.method = "Network.webSocketCreated";
-  created.params = boost::json::object{{"requestId", "1234.56"}, {"url", kUrl}};
+  created.params = boost::json::object{{"requestId", "1234.56"}, {"url", SetupType::kSocketUrl}};
   const auto event = frame_event(payload);
   setup.runtime.block_on([&]() -> asio::awaitable<void> {
-    co_await setup.capture.handle_event(created, "T", setup.evo);
+    co_await setup.capture.handle_event(created, "T", strategy);
     for (auto _ : state) {
-      auto result = co_await setup.capture.handle_event(event, "T", setup.evo);
+      auto result = co_await setup.capture.handle_event(event, "T", strategy);
       benchmark::DoNotOptimize(result);
     }
   }());
@@ -101,15 +130,18 @@ void parse_case(benchmark::State& state, const std::string& payload) {
   }
 }
 
-void BM_CaptureGameState(benchmark::State& state) { capture_case(state, game_state_frame()); }
-void BM_CaptureBalance(benchmark::State& state) { capture_case(state, balance_frame()); }
-void BM_CaptureShoe64(benchmark::State& state) { capture_case(state, shoe_frame(64)); }
+void BM_CaptureGameState(benchmark::State& state) { capture_case<Setup>(state, game_state_frame()); }
+void BM_CaptureBalance(benchmark::State& state) { capture_case<Setup>(state, balance_frame()); }
+void BM_CaptureShoe64(benchmark::State& state) { capture_case<Setup>(state, shoe_frame(64)); }
+// Goal: median under 20 us.
+void BM_CaptureProgTimer(benchmark::State& state) { capture_case<ProgSetup>(state, timer_frame()); }
 void BM_ParseGameState(benchmark::State& state) { parse_case(state, game_state_frame()); }
 void BM_ParseShoe64(benchmark::State& state) { parse_case(state, shoe_frame(64)); }
 
 BENCHMARK(BM_CaptureGameState)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CaptureBalance)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CaptureShoe64)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CaptureProgTimer)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ParseGameState)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ParseShoe64)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace sorn_lib::evo {
+namespace sorn_lib::analyzer::strategy {
 
 std::string card_text(std::string_view code);
 
-}  // namespace sorn_lib::evo
+}  // namespace sorn_lib::analyzer::strategy

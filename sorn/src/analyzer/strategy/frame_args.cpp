@@ -1,6 +1,6 @@
-#include "sorn/src/evo/frame_args.hpp"
+#include "sorn/src/analyzer/strategy/frame_args.hpp"
 
-namespace sorn_lib::evo {
+namespace sorn_lib::analyzer::strategy {
 
 const boost::json::value* member_at(const boost::json::value& args, std::string_view key) {
   const auto* object = args.if_object();
@@ -36,4 +36,4 @@ std::int32_t low32_at(const boost::json::value& args, std::string_view key) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value->get_int64()));
 }
 
-}  // namespace sorn_lib::evo
+}  // namespace sorn_lib::analyzer::strategy

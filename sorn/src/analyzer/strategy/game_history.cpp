@@ -1,11 +1,10 @@
-#include "sorn/src/evo/game_history.hpp"
+#include "sorn/src/analyzer/strategy/game_history.hpp"
 
 #include "common/log/log.hpp"
-#include "sorn/src/evo/evo_log.hpp"
 
 #include <algorithm>
 
-namespace sorn_lib::evo {
+namespace sorn_lib::analyzer::strategy {
 namespace {
 
 boost::json::array games_json(const GameHistory::Games& games) {
@@ -25,7 +24,7 @@ GameHistory::Entry& GameHistory::Writer::find_or_create(std::string_view table_i
     if (entry.state.game_id == game_id) return entry;
   games.push_back(Entry{GameSignalState(std::string(table_id), std::string(game_id))});
   while (games.size() > kGamesPerTable) {
-    SORN_LOG_INFO(kLogTarget, "[Evo] Removed old game from history: table={}, game_id={}",
+    SORN_LOG_INFO(history_.log_target_, "{} Removed old game from history: table={}, game_id={}", history_.tag_,
                   games.front().state.table_id, games.front().state.game_id);
     games.pop_front();
   }
@@ -34,6 +33,18 @@ GameHistory::Entry& GameHistory::Writer::find_or_create(std::string_view table_i
 
 GameHistory::Entry* GameHistory::Writer::find(std::string_view table_id, std::string_view game_id) {
   return const_cast<Entry*>(history_.find_in(table_id, game_id));
+}
+
+const GameHistory::Games* GameHistory::Writer::games(std::string_view table_id) const {
+  auto it = history_.tables_.find(table_id);
+  return it == history_.tables_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> GameHistory::Writer::table_ids() const {
+  std::vector<std::string> out;
+  out.reserve(history_.tables_.size());
+  for (const auto& [table_id, games] : history_.tables_) out.push_back(table_id);
+  return out;
 }
 
 boost::json::array GameHistory::Writer::table_games(std::string_view table_id) const {
@@ -91,4 +102,4 @@ boost::json::object game_signal_details(std::string_view signal_type, std::strin
   return out;
 }
 
-}  // namespace sorn_lib::evo
+}  // namespace sorn_lib::analyzer::strategy

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace sorn_lib::evo {
+namespace sorn_lib::analyzer::strategy {
 
 const boost::json::value* member_at(const boost::json::value& args, std::string_view key);
 std::optional<std::string_view> text_at(const boost::json::value& args, std::string_view key);
@@ -20,4 +20,4 @@ bool flag_at(const boost::json::value& args, std::string_view key);
 // The low 32 bits of a signed 64-bit integer member; 0 otherwise.
 std::int32_t low32_at(const boost::json::value& args, std::string_view key);
 
-}  // namespace sorn_lib::evo
+}  // namespace sorn_lib::analyzer::strategy

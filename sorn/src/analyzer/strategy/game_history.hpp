@@ -1,7 +1,9 @@
 #pragma once
 // Each table's recent games, oldest first, at most three per table, behind
 // one reader-writer lock; held in shared ownership so a delayed check can
-// reach it after its frame was handled. Keyed by the frame's tableId.
+// reach it after its frame was handled. Keyed by the table text as the
+// frames carry it. Both game strategies keep one, each logging under its own
+// tag and target.
 #include "sorn/src/analyzer/strategy/game_signal_state.hpp"
 
 #include <boost/json/object.hpp>
@@ -14,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-namespace sorn_lib::evo {
+namespace sorn_lib::analyzer::strategy {
 
-using analyzer::strategy::GameSignalState;
+
 
 class GameHistory {
  public:
@@ -29,6 +31,9 @@ class GameHistory {
   };
   using Games = std::deque<Entry>;
 
+  // `tag` ("[Evo]") and `log_target` must outlive the history (literals).
+  GameHistory(std::string_view tag, std::string_view log_target) : tag_(tag), log_target_(log_target) {}
+
   // Exclusive access for one frame's change; the lock is held until the
   // writer is gone.
   class Writer {
@@ -39,6 +44,10 @@ class GameHistory {
     Entry& find_or_create(std::string_view table_id, std::string_view game_id);
     // nullptr when the table or the game is not kept.
     Entry* find(std::string_view table_id, std::string_view game_id);
+    // nullptr when the table has no history.
+    const Games* games(std::string_view table_id) const;
+    // The tables that have a history, in key order.
+    std::vector<std::string> table_ids() const;
     // The table's games, oldest first, as JSON records.
     boost::json::array table_games(std::string_view table_id) const;
 
@@ -59,6 +68,8 @@ class GameHistory {
  private:
   const Entry* find_in(std::string_view table_id, std::string_view game_id) const;
 
+  std::string_view tag_;
+  std::string_view log_target_;
   mutable std::shared_mutex mutex_;
   std::map<std::string, Games, std::less<>> tables_;
 };
@@ -70,4 +81,4 @@ boost::json::object game_signal_details(std::string_view signal_type, std::strin
                                         std::string_view game_id, const GameSignalState& game,
                                         boost::json::array table_games);
 
-}  // namespace sorn_lib::evo
+}  // namespace sorn_lib::analyzer::strategy

@@ -1,6 +1,6 @@
-#include "sorn/src/evo/card_text.hpp"
+#include "sorn/src/analyzer/strategy/card_text.hpp"
 
-namespace sorn_lib::evo {
+namespace sorn_lib::analyzer::strategy {
 namespace {
 
 // Byte length of the UTF-8 character that starts at `text[0]` (1 for a
@@ -49,4 +49,4 @@ std::string card_text(std::string_view code) {
   return out;
 }
 
-}  // namespace sorn_lib::evo
+}  // namespace sorn_lib::analyzer::strategy
