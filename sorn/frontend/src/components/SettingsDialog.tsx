@@ -1,0 +1,134 @@
+// "App Settings": launch URL, start strategy and theme. Save stores and
+// applies all three; Cancel and Escape leave everything as it was.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { checkLaunchUrl, STRATEGY_PAGES, type StrategyId } from '../shell/settings';
+import type { ThemeChoice } from '../shell/theme';
+import { useEscape } from '../shell/useEscape';
+
+export interface SettingsValues {
+  launchUrl: string;
+  startStrategy: StrategyId;
+  theme: ThemeChoice;
+}
+
+export interface SettingsDialogProps {
+  initial: SettingsValues;
+  onSave: (values: SettingsValues) => void;
+  onCancel: () => void;
+}
+
+export const URL_REFUSED = 'Enter an http:// or https:// address.';
+
+const THEMES: { value: ThemeChoice; label: string }[] = [
+  { value: 'system', label: 'System' },
+  { value: 'light', label: 'Light' },
+  { value: 'dark', label: 'Dark' },
+];
+
+export function SettingsDialog({ initial, onSave, onCancel }: SettingsDialogProps) {
+  const [url, setUrl] = useState(initial.launchUrl);
+  const [strategy, setStrategy] = useState<StrategyId>(initial.startStrategy);
+  const [theme, setTheme] = useState<ThemeChoice>(initial.theme);
+  const [refusal, setRefusal] = useState<string | null>(null);
+  const urlField = useRef<HTMLInputElement>(null);
+
+  useEffect(() => {
+    urlField.current?.focus();
+  }, []);
+  useEscape(true, onCancel);
+
+  const save = () => {
+    const checked = checkLaunchUrl(urlField.current?.value ?? url);
+    if (checked === null) {
+      setRefusal(URL_REFUSED);
+      urlField.current?.focus();
+      return;
+    }
+    onSave({ launchUrl: checked, startStrategy: strategy, theme });
+  };
+
+  return (
+    <div class="fixed inset-0 z-50 flex items-center justify-center">
+      <div class="absolute inset-0 bg-black/50" onClick={onCancel}></div>
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="app-settings-title"
+        class="relative card w-full max-w-md space-y-4"
+      >
+        <h2 id="app-settings-title" class="text-lg font-semibold">
+          App Settings
+        </h2>
+        <div>
+          <label for="settings-launch-url" class="block text-sm font-medium mb-1">
+            Launch URL
+          </label>
+          <input
+            id="settings-launch-url"
+            ref={urlField}
+            type="text"
+            class="input-field"
+            value={url}
+            aria-invalid={refusal !== null}
+            aria-describedby={refusal !== null ? 'settings-launch-url-error' : undefined}
+            onInput={(e) => {
+              setUrl((e.currentTarget as HTMLInputElement).value);
+              setRefusal(null);
+            }}
+            onKeyDown={(e) => {
+              if (e.key === 'Enter') {
+                e.preventDefault();
+                save();
+              }
+            }}
+          />
+          {refusal !== null && (
+            <p id="settings-launch-url-error" role="alert" class="text-sm text-red-600 dark:text-red-400 mt-1">
+              {refusal}
+            </p>
+          )}
+        </div>
+        <div>
+          <label for="settings-start-strategy" class="block text-sm font-medium mb-1">
+            Start strategy
+          </label>
+          <select
+            id="settings-start-strategy"
+            class="input-field"
+            onChange={(e) => setStrategy((e.currentTarget as HTMLSelectElement).value as StrategyId)}
+          >
+            {STRATEGY_PAGES.map((page) => (
+              <option key={page.id} value={page.id} selected={page.id === strategy}>
+                {page.title}
+              </option>
+            ))}
+          </select>
+        </div>
+        <div>
+          <label for="settings-theme" class="block text-sm font-medium mb-1">
+            Theme
+          </label>
+          <select
+            id="settings-theme"
+            class="input-field"
+            onChange={(e) => setTheme((e.currentTarget as HTMLSelectElement).value as ThemeChoice)}
+          >
+            {THEMES.map((t) => (
+              <option key={t.value} value={t.value} selected={t.value === theme}>
+                {t.label}
+              </option>
+            ))}
+          </select>
+        </div>
+        <div class="flex justify-end gap-2">
+          <button type="button" class="btn-secondary" onClick={onCancel}>
+            Cancel
+          </button>
+          <button type="button" class="btn-primary" onClick={save}>
+            Save
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
