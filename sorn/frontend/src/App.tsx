@@ -1,6 +1,6 @@
 // The root component: routes, the root redirect, the not-found view and the
 // App Settings dialog (Ctrl+, anywhere).
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { SettingsDialog, type SettingsValues } from './components/SettingsDialog';
 import { StrategyEvo, StrategyProg, StrategyTypeB, StrategyTypeC } from './pages/StrategyPages';
 import type { NativeInterop } from './services/nativeInterop';
@@ -38,7 +38,8 @@ export function App({ interop }: { interop: NativeInterop }) {
     [interop, launchUrl],
   );
 
-  useEffect(() => {
+  // Bound as soon as the page is drawn, so an early Ctrl+, is not lost.
+  useLayoutEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.ctrlKey && !event.altKey && !event.metaKey && event.key === ',') {
         event.preventDefault();

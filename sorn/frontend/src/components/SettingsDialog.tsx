@@ -31,6 +31,22 @@ export function SettingsDialog({ initial, onSave, onCancel }: SettingsDialogProp
   const [theme, setTheme] = useState<ThemeChoice>(initial.theme);
   const [refusal, setRefusal] = useState<string | null>(null);
   const urlField = useRef<HTMLInputElement>(null);
+  const dialog = useRef<HTMLDivElement>(null);
+
+  // Modal: Tab and Shift+Tab go round the dialog's own controls.
+  const keepFocusInside = (event: KeyboardEvent) => {
+    if (event.key !== 'Tab' || !dialog.current) return;
+    const controls = [...dialog.current.querySelectorAll<HTMLElement>('input, select, button')];
+    const first = controls[0];
+    const last = controls[controls.length - 1];
+    if (event.shiftKey && document.activeElement === first) {
+      event.preventDefault();
+      last.focus();
+    } else if (!event.shiftKey && document.activeElement === last) {
+      event.preventDefault();
+      first.focus();
+    }
+  };
 
   useEffect(() => {
     urlField.current?.focus();
@@ -51,6 +67,8 @@ export function SettingsDialog({ initial, onSave, onCancel }: SettingsDialogProp
     <div class="fixed inset-0 z-50 flex items-center justify-center">
       <div class="absolute inset-0 bg-black/50" onClick={onCancel}></div>
       <div
+        ref={dialog}
+        onKeyDown={keepFocusInside}
         role="dialog"
         aria-modal="true"
         aria-labelledby="app-settings-title"

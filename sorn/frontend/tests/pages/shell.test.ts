@@ -100,7 +100,17 @@ describe('settings dialog', () => {
     await page.keyboard.press('Control+Comma');
     const dialog = page.getByRole('dialog', { name: 'App Settings' });
     await dialog.waitFor();
-    expect(await page.evaluate(() => document.activeElement?.id)).toBe('settings-launch-url');
+    const focused = () => page.evaluate(() => document.activeElement?.id || document.activeElement?.textContent);
+    expect(await focused()).toBe('settings-launch-url');
+    // Tab order follows the dialog, and stays inside it.
+    const order = [];
+    for (let i = 0; i < 5; i++) {
+      await page.keyboard.press('Tab');
+      order.push(await focused());
+    }
+    expect(order).toEqual(['settings-start-strategy', 'settings-theme', 'Cancel', 'Save', 'settings-launch-url']);
+    await page.keyboard.press('Shift+Tab');
+    expect(await focused()).toBe('Save');
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
     await expect.poll(() => launch.evaluate((b) => b === document.activeElement)).toBe(true);
