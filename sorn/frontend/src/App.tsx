@@ -21,6 +21,7 @@ export function App({ interop }: { interop: NativeInterop }) {
   const [launchUrl, setLaunchUrl] = useState(storedLaunchUrl);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const settingsOpener = useRef<HTMLElement | null>(null);
+  const settingsOpenNow = useRef(false);
 
   useEffect(() => {
     if (isRootPath(path)) navigate(pageOf(startStrategy()).path, { replace: true });
@@ -31,6 +32,8 @@ export function App({ interop }: { interop: NativeInterop }) {
       interop,
       launchUrl,
       openSettings(opener) {
+        if (settingsOpenNow.current) return;
+        settingsOpenNow.current = true;
         settingsOpener.current = opener ?? (document.activeElement as HTMLElement | null);
         setSettingsOpen(true);
       },
@@ -51,6 +54,7 @@ export function App({ interop }: { interop: NativeInterop }) {
   }, [shell]);
 
   const closeSettings = () => {
+    settingsOpenNow.current = false;
     setSettingsOpen(false);
     const opener = settingsOpener.current;
     settingsOpener.current = null;

@@ -111,6 +111,7 @@ describe('settings dialog', () => {
     expect(order).toEqual(['settings-start-strategy', 'settings-theme', 'Cancel', 'Save', 'settings-launch-url']);
     await page.keyboard.press('Shift+Tab');
     expect(await focused()).toBe('Save');
+    await page.keyboard.press('Control+Comma'); // already open: nothing changes
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
     await expect.poll(() => launch.evaluate((b) => b === document.activeElement)).toBe(true);
