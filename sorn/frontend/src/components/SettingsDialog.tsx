@@ -106,38 +106,20 @@ export function SettingsDialog({ initial, onSave, onCancel }: SettingsDialogProp
             </p>
           )}
         </div>
-        <div>
-          <label for="settings-start-strategy" class="block text-sm font-medium mb-1">
-            Start strategy
-          </label>
-          <select
-            id="settings-start-strategy"
-            class="input-field"
-            onChange={(e) => setStrategy((e.currentTarget as HTMLSelectElement).value as StrategyId)}
-          >
-            {STRATEGY_PAGES.map((page) => (
-              <option key={page.id} value={page.id} selected={page.id === strategy}>
-                {page.title}
-              </option>
-            ))}
-          </select>
-        </div>
-        <div>
-          <label for="settings-theme" class="block text-sm font-medium mb-1">
-            Theme
-          </label>
-          <select
-            id="settings-theme"
-            class="input-field"
-            onChange={(e) => setTheme((e.currentTarget as HTMLSelectElement).value as ThemeChoice)}
-          >
-            {THEMES.map((t) => (
-              <option key={t.value} value={t.value} selected={t.value === theme}>
-                {t.label}
-              </option>
-            ))}
-          </select>
-        </div>
+        <SelectField
+          id="settings-start-strategy"
+          label="Start strategy"
+          choices={STRATEGY_PAGES.map((page) => ({ value: page.id, label: page.title }))}
+          value={strategy}
+          onChange={(value) => setStrategy(value as StrategyId)}
+        />
+        <SelectField
+          id="settings-theme"
+          label="Theme"
+          choices={THEMES}
+          value={theme}
+          onChange={(value) => setTheme(value as ThemeChoice)}
+        />
         <div class="flex justify-end gap-2">
           <button type="button" class="btn-secondary" onClick={onCancel}>
             Cancel
@@ -147,6 +129,31 @@ export function SettingsDialog({ initial, onSave, onCancel }: SettingsDialogProp
           </button>
         </div>
       </div>
+    </div>
+  );
+}
+
+interface SelectFieldProps {
+  id: string;
+  label: string;
+  choices: readonly { value: string; label: string }[];
+  value: string;
+  onChange: (value: string) => void;
+}
+
+function SelectField({ id, label, choices, value, onChange }: SelectFieldProps) {
+  return (
+    <div>
+      <label for={id} class="block text-sm font-medium mb-1">
+        {label}
+      </label>
+      <select id={id} class="input-field" onChange={(e) => onChange((e.currentTarget as HTMLSelectElement).value)}>
+        {choices.map((choice) => (
+          <option key={choice.value} value={choice.value} selected={choice.value === value}>
+            {choice.label}
+          </option>
+        ))}
+      </select>
     </div>
   );
 }
