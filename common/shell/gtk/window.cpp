@@ -368,6 +368,8 @@ void Window::set_external_opener(std::function<void(const std::string&)> opener)
 void Window::show() {
   gtk_widget_show_all(impl_->window);
   gtk_window_present(GTK_WINDOW(impl_->window));
+  // Keys go to the page from the start (Ctrl+, and the page's controls).
+  gtk_widget_grab_focus(GTK_WIDGET(impl_->view));
 }
 
 void Window::load_start_page() { webkit_web_view_load_uri(impl_->view, std::string(kStartUri).c_str()); }
