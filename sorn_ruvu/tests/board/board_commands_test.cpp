@@ -2,7 +2,7 @@
 // URL and settings commands, and the game and follow sockets against
 // loopback servers.
 #include "board/command_harness.hpp"
-#include "board/loopback_ws_server.hpp"
+#include "fixtures/loopback_ws_server.hpp"
 #include "board/scoped_env.hpp"
 
 #include <boost/asio/io_context.hpp>

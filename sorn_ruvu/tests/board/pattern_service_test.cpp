@@ -6,7 +6,7 @@
 #include "board/command_harness.hpp"
 #include "board/loopback_http_server.hpp"
 #include "board/scoped_env.hpp"
-#include "board/test_certificate.hpp"
+#include "fixtures/test_certificate.hpp"
 #include "sorn_ruvu/src/app/pattern_service.hpp"
 #include "sorn_ruvu/src/app/password_store.hpp"
 
