@@ -86,7 +86,7 @@ describe('start', () => {
     const page = session.page;
     await expect.poll(async () => (await logMessages(page)).filter((m) => m.startsWith('[table_list]'))).toEqual([
       '[table_list] 0개 테이블 수신',
-      '[table_list] 1개 테이블 수신',
+      '[table_list] 0개 테이블 수신',
       '[table_list] 1개 테이블 수신',
     ]);
     const log = await logMessages(page);

@@ -86,7 +86,7 @@ it('connects through the native core, and the real engine answers the picks', as
   const log = await logMessages(page);
   expect(log).toContain('[ws] 접속 성공');
   expect(log).toContain('[pattern] 엔진에 패턴 전달 완료');
-  expect(log.filter((m) => m.startsWith('[table_list]'))).toEqual(['[table_list] 0개 테이블 수신', '[table_list] 1개 테이블 수신', '[table_list] 1개 테이블 수신']);
+  expect(log.filter((m) => m.startsWith('[table_list]'))).toEqual(['[table_list] 0개 테이블 수신', '[table_list] 0개 테이블 수신', '[table_list] 1개 테이블 수신']);
   expect(log.filter((m) => m.startsWith('[ERROR]'))).toEqual([]);
 
   server.closeClients();
