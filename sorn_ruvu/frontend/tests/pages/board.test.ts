@@ -18,6 +18,8 @@ afterAll(async () => {
 async function open(answers = startAnswers()) {
   session = await openSession({ dist: inject('dist'), browser });
   consoleLines = captureConsole(session.page);
+  // The page's clock: log lines carry this local time of day.
+  await session.page.clock.install({ time: new Date(2026, 0, 2, 9, 5, 7) });
   bridge = await installBridge(session.page, { answers });
   await session.page.goto(session.url('/index.html'));
 }
@@ -77,6 +79,7 @@ describe('start', () => {
     expect(await shown()).toBe(true);
     expect(await page.locator('#logPanel').isVisible()).toBe(true);
     expect((await logMessages(page)).at(-1)).toBe('[INFO] stype: kind-4');
+    expect(await page.locator('#logPanel .log-entry').first().textContent()).toMatch(/^\[09:05:\d\d\] \[INFO\] stype: kind-4$/);
   });
 
   it('replays the recorded stream without an error line', async () => {
