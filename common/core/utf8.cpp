@@ -1,7 +1,11 @@
 #include "common/core/utf8.hpp"
 
+#include <glib.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace sorn {
 
@@ -40,6 +44,59 @@ bool valid_utf8(std::string_view text) {
     p += extra + 1;
   }
   return true;
+}
+
+namespace {
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+void lower_ascii(std::string& text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+}  // namespace
+
+std::string lower_case(std::string_view text) {
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || !valid_utf8(text)) {
+    std::string out(text);
+    lower_ascii(out);
+    return out;
+  }
+  // GLib stops at a NUL byte, so each NUL-free run is lowered on its own.
+  std::string out;
+  out.reserve(text.size());
+  while (true) {
+    const std::size_t nul = text.find('\0');
+    const std::string_view run = text.substr(0, nul);
+    if (!run.empty()) {
+      std::unique_ptr<gchar, decltype(&g_free)> lowered(g_utf8_strdown(run.data(), static_cast<gssize>(run.size())),
+                                                        &g_free);
+      out += lowered.get();
+    }
+    if (nul == std::string_view::npos) break;
+    out += '\0';
+    text.remove_prefix(nul + 1);
+  }
+  return out;
+}
+
+std::string_view prefix_within_bytes(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t cut = max_bytes;
+  // Back to the first byte of the character that the cut falls into.
+  while (cut > 0 && is_continuation(text[cut])) --cut;
+  return text.substr(0, cut);
+}
+
+std::string_view first_characters(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; at < text.size(); ++at) {
+    if (is_continuation(text[at])) continue;
+    if (seen++ == count) break;
+  }
+  return text.substr(0, at);
 }
 
 }  // namespace sorn

@@ -1,7 +1,5 @@
 #include "sorn/src/evo/frame_args.hpp"
 
-#include <glib.h>
-
 namespace sorn_lib::evo {
 
 const boost::json::value* member_at(const boost::json::value& args, std::string_view key) {
@@ -36,21 +34,6 @@ std::int32_t low32_at(const boost::json::value& args, std::string_view key) {
   const auto* value = member_at(args, key);
   if (!value || !value->is_int64()) return 0;
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value->get_int64()));
-}
-
-std::string lower_case(std::string_view text) {
-  bool ascii = true;
-  for (unsigned char c : text) ascii = ascii && c < 0x80;
-  if (ascii) {
-    std::string out(text);
-    for (auto& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-  }
-  gchar* lowered = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
-  std::string out(lowered);
-  g_free(lowered);
-  return out;
 }
 
 }  // namespace sorn_lib::evo

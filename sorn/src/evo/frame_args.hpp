@@ -20,7 +20,4 @@ bool flag_at(const boost::json::value& args, std::string_view key);
 // The low 32 bits of a signed 64-bit integer member; 0 otherwise.
 std::int32_t low32_at(const boost::json::value& args, std::string_view key);
 
-// Full Unicode lower-casing of UTF-8 text.
-std::string lower_case(std::string_view text);
-
 }  // namespace sorn_lib::evo

@@ -5,6 +5,7 @@
 #include "sorn/src/evo/evo_strategy.hpp"
 #include "sorn/src/evo/frame_args.hpp"
 
+#include "common/core/utf8.hpp"
 #include "common/log/log.hpp"
 
 #include <fmt/ranges.h>
@@ -116,7 +117,7 @@ strategy::ParseOutcome EvoStrategy::handle_card_dealt(std::string_view url, std:
   if (!table_id || !game_id) return std::nullopt;
   const auto card = text_or_empty(args, "card");
   const auto spot = text_or_empty(args, "spot");
-  const auto place = lower_case(spot);
+  const auto place = sorn::lower_case(spot);
   const auto version = unsigned_at(args, "version");
 
   const boost::json::value* game_data = member_at(args, "gameData");

@@ -1,87 +1,24 @@
 // The evo signal stream end to end: sorn-driver with the real Chromium on
 // the fake game site, a signal client on the strategy's port.
-#include "common/shell/testing/child_process.hpp"
+#include "fixtures/driver_session.hpp"
 #include "fixtures/fake_game_site.hpp"
 #include "fixtures/ws_test_client.hpp"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 namespace {
 
-namespace testing_ = sorn::shell::testing;
 using namespace std::chrono_literals;
 using broadcast_test::TestClient;
 using Texts = std::vector<std::string>;
 
-constexpr const char* kSornDriver = SORN_BINARY_DIR "/tools/sorn-driver/sorn-driver";
 constexpr const char* kBoardDriver = SORN_BINARY_DIR "/tools/sorn_ruvu-driver/sorn_ruvu-driver";
-
-// A driver as a child process whose standard input stays open (a FIFO)
-// until finish(), so commands can be sent one after the other.
-class DriverSession {
- public:
-  explicit DriverSession(std::string program = kSornDriver) : dir_(testing_::make_temp_dir("sorn-evo-e2e-")) {
-    const auto fifo = dir_ + "/in";
-    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    // Close-on-exec: the driver must not hold a writer of its own input.
-    input_ = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-    testing_::ProcessOptions options;
-    options.argv = {std::move(program)};
-    options.env = {{"XDG_DATA_HOME", dir_ + "/data"},
-                   {"TMPDIR", dir_},
-                   {"CHROME_PATH", SORN_FIXTURES_DIR "/chromium-headless"},
-                   {"SORN_LOG", "sorn_lib::analyzer::strategy::evo=info,sorn_lib::infrastructure=info"}};
-    options.stdin_path = fifo;
-    options.stdout_path = dir_ + "/out";
-    options.stderr_path = dir_ + "/err";
-    auto child = testing_::ChildProcess::spawn(options);
-    EXPECT_TRUE(child.ok());
-    if (child.ok()) child_.emplace(std::move(*child));
-  }
-  ~DriverSession() { finish(); }
-
-  // Sends one command and waits (bounded) for its answer line.
-  std::string call(std::string_view command, std::string_view args) {
-    const auto id = std::to_string(++last_id_);
-    const auto line = R"({"id":)" + id + R"(,"cmd":")" + std::string(command) + R"(","args":)" + std::string(args) + "}\n";
-    EXPECT_EQ(write(input_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    const auto prefix = R"({"id":)" + id + ",";
-    for (int i = 0; i < 1200; ++i) {
-      std::istringstream out(testing_::read_file(dir_ + "/out"));
-      for (std::string answer; std::getline(out, answer);)
-        if (answer.starts_with(prefix)) return answer;
-      std::this_thread::sleep_for(50ms);
-    }
-    return "no answer to " + std::string(command);
-  }
-
-  // End of input: the driver runs its exit sequence.
-  std::optional<int> finish() {
-    if (input_ >= 0) close(std::exchange(input_, -1));
-    if (!child_) return std::nullopt;
-    auto code = child_->wait_for(60s);
-    child_.reset();
-    return code;
-  }
-
-  std::string errors() const { return testing_::read_file(dir_ + "/err"); }
-  std::string output() const { return testing_::read_file(dir_ + "/out"); }
-
- private:
-  std::string dir_;
-  int input_ = -1;
-  int last_id_ = 0;
-  std::optional<testing_::ChildProcess> child_;
-};
 
 sorn_test::FakeGameSite::Options evo_site() {
   auto state = [](std::string_view fields) {
@@ -119,7 +56,7 @@ constexpr std::string_view kShoe =
 // Suite named for the shared lock on the browser ports.
 TEST(RealChrome, EvoScriptedTableReachesTheSignalClients) {
   sorn_test::FakeGameSite site(evo_site());
-  DriverSession driver;
+  sorn_test::DriverSession driver("sorn_lib::analyzer::strategy::evo=info,sorn_lib::infrastructure=info");
   const auto port = broadcast_test::free_port();
   EXPECT_EQ(driver.call("set_parse_strategy", R"({"strategyId":"evo"})"), R"({"id":1,"ok":"evo"})");
   // The port first: enabling first would start on the previous port.
@@ -184,14 +121,14 @@ TEST(RealChrome, EvoScriptedTableReachesTheSignalClients) {
 // SORN_RECORD_BOARD_STREAM=<file> writes a new recording instead.
 TEST(RealChrome, BoardDriverReceivesTheRecordedEvoStream) {
   sorn_test::FakeGameSite site(evo_site());
-  DriverSession driver;
+  sorn_test::DriverSession driver;
   const auto port = std::to_string(broadcast_test::free_port());
   driver.call("set_parse_strategy", R"({"strategyId":"evo"})");
   driver.call("set_strategy_options", R"({"options":{"ws_broadcast_port":)" + port + "}}");
   driver.call("set_strategy_options", R"({"options":{"ws_broadcast_enabled":true}})");
   ASSERT_TRUE(TestClient::connect_when_listening(static_cast<std::uint16_t>(std::stoi(port)), 10s)) << driver.errors();
 
-  DriverSession board(kBoardDriver);
+  sorn_test::DriverSession board("", kBoardDriver);
   board.call("ws_set_url", R"({"url":"ws://127.0.0.1:)" + port + R"("})");
   const auto connected = board.call("ws_connect", "{}");
   ASSERT_NE(connected.find("connected"), std::string::npos) << connected << board.errors();
@@ -223,7 +160,7 @@ TEST(RealChrome, BoardDriverReceivesTheRecordedEvoStream) {
   };
   std::istringstream live(board.output());
   std::istringstream recorded(
-      testing_::read_file(SORN_FIXTURES_DIR "/../../../sorn_ruvu/frontend/tests/pages/recordings/evo-fake-site.jsonl"));
+      sorn::shell::testing::read_file(SORN_FIXTURES_DIR "/../../../sorn_ruvu/frontend/tests/pages/recordings/evo-fake-site.jsonl"));
   const Texts received = distinct(live);
   std::size_t at = 0;
   for (const auto& line : distinct(recorded)) {
