@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <thread>
 
 namespace testing_ = sorn::shell::testing;
@@ -30,6 +31,22 @@ int processes_mentioning(const std::string& text) {
     if (cmdline.find(text) != std::string::npos) ++count;
   }
   return count;
+}
+
+// The signal broadcast stays off in this data folder: the window must not
+// bind the shared broadcast port. Empty when stored, else what went wrong.
+std::string store_broadcast_off(const std::string& home) {
+  testing_::ProcessOptions driver;
+  driver.argv = {SORN_BINARY_DIR "/tools/sorn-driver/sorn-driver"};
+  driver.env = {{"XDG_DATA_HOME", home + "/data"}, {"TMPDIR", home}};
+  auto stored = testing_::run_to_end(
+      driver,
+      "{\"id\":1,\"cmd\":\"set_parse_strategy\",\"args\":{\"strategyId\":\"prog\"}}\n"
+      "{\"id\":2,\"cmd\":\"set_strategy_options\",\"args\":{\"options\":{\"ws_broadcast_enabled\":false}}}\n",
+      60s);
+  if (!stored) return stored.error();
+  if (stored->out.find("{\"id\":2,\"ok\":null}") == std::string::npos) return stored->out + stored->err;
+  return "";
 }
 
 }  // namespace
@@ -54,18 +71,7 @@ TEST(SornWindow, OpensItsPageAnswersAndClosesWithExitCodeZero) {
 TEST(RealChrome, KeysAloneSetTheLaunchUrlAndThemeAndLaunchChrome) {
   sorn_test::FakeGameSite site;
   const std::string home = testing_::make_temp_dir("sorn-window-keys-");
-  // The signal broadcast stays off in this data folder: the window must not
-  // bind the shared broadcast port.
-  testing_::ProcessOptions driver;
-  driver.argv = {SORN_BINARY_DIR "/tools/sorn-driver/sorn-driver"};
-  driver.env = {{"XDG_DATA_HOME", home + "/data"}, {"TMPDIR", home}};
-  auto stored = testing_::run_to_end(
-      driver,
-      "{\"id\":1,\"cmd\":\"set_parse_strategy\",\"args\":{\"strategyId\":\"prog\"}}\n"
-      "{\"id\":2,\"cmd\":\"set_strategy_options\",\"args\":{\"options\":{\"ws_broadcast_enabled\":false}}}\n",
-      60s);
-  ASSERT_TRUE(stored) << stored.error();
-  ASSERT_NE(stored->out.find("{\"id\":2,\"ok\":null}"), std::string::npos) << stored->out << stored->err;
+  ASSERT_EQ(store_broadcast_off(home), "");
 
   const std::vector<std::pair<std::string, std::optional<std::string>>> env = {
       {"CHROME_PATH", SORN_FIXTURES_DIR "/chromium-headless"}, {"TMPDIR", home}};
@@ -117,4 +123,47 @@ TEST(RealChrome, KeysAloneSetTheLaunchUrlAndThemeAndLaunchChrome) {
   EXPECT_EQ(again.failure, "");
   EXPECT_TRUE(again.ready) << again.err;
   EXPECT_EQ(again.exit_code, 0) << again.err;
+}
+
+// Type-B chosen by keys and launched on the site: after the lobby's socket
+// is registered, the page's own refresh finds it (commands log at info).
+TEST(RealChrome, TypeBByKeysRefreshesTheRegistryOnTheLobbySocketEvent) {
+  sorn_test::FakeGameSite site;
+  const std::string home = testing_::make_temp_dir("sorn-window-type-b-");
+  ASSERT_EQ(store_broadcast_off(home), "");
+  auto run = testing_::run_program_window({
+      .program = SORN_BINARY_DIR "/sorn/sorn",
+      .title = "Sorn",
+      .ready_line = "page ready: ",
+      .screenshot_path = artifact("sorn-window-type-b.ppm"),
+      .env = {{"CHROME_PATH", SORN_FIXTURES_DIR "/chromium-headless"}, {"TMPDIR", home}, {"SORN_LOG", "info"}},
+      .steps =
+          [&](testing_::WindowSteps& w) -> std::string {
+            auto& x = w.display;
+            if (!x.key("ctrl+comma")) return "no ctrl+comma";
+            std::this_thread::sleep_for(500ms);
+            if (!x.key("ctrl+a") || !x.type_text(site.lobby_url())) return "typing the URL failed";
+            // Start strategy: type-ahead picks "Type-B: Detailed Analysis".
+            if (!x.key("Tab") || !x.type_text("T")) return "choosing the start strategy failed";
+            // Theme, Cancel, Save.
+            if (!x.key("Tab") || !x.key("Tab") || !x.key("Tab") || !x.key("Return")) return "saving failed";
+            std::this_thread::sleep_for(1500ms);  // the Type-B page opens
+            if (!x.key("Tab") || !x.key("Return")) return "launching failed";
+            if (!w.wait_for_stderr("WS finalized")) return "the lobby's socket was not registered";
+            if (!w.wait_for_stderr("get_all_ws_registry: returning 1 total entries") &&
+                !w.wait_for_stderr("get_all_ws_registry: returning 2 total entries"))
+              return "no registry refresh found the socket";
+            return "";
+          },
+      .home = home,
+  });
+  EXPECT_EQ(run.failure, "") << run.err;
+  EXPECT_TRUE(run.ready) << run.err;
+  EXPECT_FALSE(run.uniform);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  // The refresh that found the socket came after its registration.
+  const auto registered = run.err.find("WS finalized");
+  ASSERT_NE(registered, std::string::npos) << run.err;
+  EXPECT_TRUE(std::regex_search(run.err.substr(registered), std::regex("get_all_ws_registry: returning [1-9][0-9]* total entries")))
+      << run.err;
 }
