@@ -41,6 +41,7 @@ struct LoopbackWsServer::State {
   mutable std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::string> received;
+  std::vector<std::string> pongs;
   std::vector<std::string> hosts;
   std::vector<std::string> targets;
   std::size_t requests = 0;
@@ -121,6 +122,9 @@ asio::awaitable<void> serve(LoopbackWsServer::State* state, Stream stream) {
   websocket::stream<Stream> ws(std::move(stream));
   co_await ws.async_accept(request, asio::use_awaitable);
   auto session = std::make_shared<Session<Stream>>(std::move(ws));
+  session->ws.control_callback([state](websocket::frame_type kind, beast::string_view payload) {
+    if (kind == websocket::frame_type::pong) state->note([&] { state->pongs.emplace_back(payload); });
+  });
   state->note([&] {
     state->newest = session;
     ++state->sessions;
@@ -224,6 +228,15 @@ bool LoopbackWsServer::wait_sessions(std::size_t count, std::chrono::millisecond
 
 bool LoopbackWsServer::wait_received(std::size_t count, std::chrono::milliseconds limit) {
   return state_->wait(limit, [&] { return state_->received.size() >= count; });
+}
+
+bool LoopbackWsServer::wait_pongs(std::size_t count, std::chrono::milliseconds limit) {
+  return state_->wait(limit, [&] { return state_->pongs.size() >= count; });
+}
+
+std::vector<std::string> LoopbackWsServer::pongs() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->pongs;
 }
 
 bool LoopbackWsServer::wait_client_close(std::chrono::milliseconds limit) {

@@ -34,6 +34,9 @@ class LoopbackWsServer {
   bool wait_received(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5));
   bool wait_client_close(std::chrono::milliseconds limit = std::chrono::seconds(5));
   std::vector<std::string> received() const;
+  // Payloads of the pong frames the clients sent, in order.
+  bool wait_pongs(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5));
+  std::vector<std::string> pongs() const;
   std::size_t sessions() const;
   std::size_t handshake_requests() const;  // every HTTP upgrade request, redirected ones included
   std::vector<std::string> request_hosts() const;    // Host header of each request
