@@ -73,6 +73,7 @@ void EvoStrategy::on_broadcast_enabled(bool enabled) {
     start_evo_bet_handler(executor_, std::move(*receiver),
                           std::make_shared<CdpBetPage>(cdp_manager_, ws_instance_manager_), broadcast_server_,
                           std::move(stop.receiver));
+    SORN_LOG_INFO(kLogTarget, "[Evo] Bet handler spawned");
   }
 
   auto info = strategy_info_text();

@@ -2,8 +2,10 @@
 // the fake game site, a signal client on the strategy's port.
 #include "fixtures/driver_session.hpp"
 #include "fixtures/fake_game_site.hpp"
+#include "fixtures/key_order.hpp"
 #include "fixtures/ws_test_client.hpp"
 
+#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,9 +105,22 @@ TEST(RealChrome, EvoScriptedTableReachesTheSignalClients) {
   EXPECT_EQ(late->read_text(), kInfo);
   EXPECT_EQ(late->read_text(), kShoe);
 
+  // The strategy's snapshot commands answer with keys ascending at every
+  // depth, records included.
+  for (const char* command : {R"({"command":"get_tables_snapshot"})", R"({"command":"get_game_history"})",
+                              R"({"command":"get_table_game_history","params":{"table_id":"tbl1"}})",
+                              R"({"command":"get_statistic_data"})",
+                              R"({"command":"get_table_statistic","params":{"table_id":"tbl1"}})"}) {
+    const auto answer = driver.call("execute_strategy_command", command);
+    const auto parsed = boost::json::parse(answer);
+    ASSERT_TRUE(parsed.as_object().contains("ok")) << answer;
+    EXPECT_TRUE(parsed.at("ok").at("success").as_bool()) << answer;
+    EXPECT_EQ(sorn_test::first_unsorted_object(parsed.at("ok")), "") << command << " " << answer;
+  }
+
   // Selecting evo again: the old server closes its clients, the new
   // strategy serves the same port with the saved options.
-  EXPECT_EQ(driver.call("set_parse_strategy", R"({"strategyId":"evo"})"), R"({"id":5,"ok":"evo"})");
+  EXPECT_EQ(driver.call("set_parse_strategy", R"({"strategyId":"evo"})"), R"({"id":10,"ok":"evo"})");
   EXPECT_TRUE(client->read_until_closed(10s));
   auto fresh = TestClient::connect_when_listening(port, 10s);
   ASSERT_TRUE(fresh) << driver.errors();
