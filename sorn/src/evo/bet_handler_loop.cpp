@@ -4,7 +4,7 @@
 #include "common/log/log.hpp"
 #include "sorn/src/evo/bet_handler.hpp"
 #include "sorn/src/evo/evo_log.hpp"
-#include "sorn/src/evo/evo_tasks.hpp"
+#include "sorn/src/analyzer/strategy/strategy_tasks.hpp"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
@@ -21,7 +21,7 @@ void start_evo_bet_handler(boost::asio::any_io_executor executor,
                            std::shared_ptr<infrastructure::ws_broadcast::WsBroadcastServer> server,
                            sorn::async::WatchReceiver<bool> stop) {
   SORN_LOG_INFO(kLogTarget, "[Evo] Bet handler loop started");
-  spawn_task(executor, run_evo_bet_handler(std::move(bet_receiver), std::move(page), std::move(server), std::move(stop)));
+  analyzer::strategy::spawn_task(executor, run_evo_bet_handler(std::move(bet_receiver), std::move(page), std::move(server), std::move(stop)), "[Evo]", kLogTarget);
 }
 
 boost::asio::awaitable<void> run_evo_bet_handler(infrastructure::ws_broadcast::BetRequestReceiver bet_receiver,

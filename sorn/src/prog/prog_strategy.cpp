@@ -24,6 +24,10 @@ ProgStrategy::ProgStrategy(sorn::async::Executor executor)
       // is enough; the pattern is searched anywhere in the URL.
       ws_filters_{FilterPattern("multitable", "(/game\\\\?|JSESSIONID=|multiTable=true)").with_mode(MatchMode::regex)},
       game_history_(std::make_shared<strategy::GameHistory>(kTag, kLogTarget)),
+      shuffle_states_(std::make_shared<strategy::ShuffleStates>()),
+      shoe_summaries_(std::make_shared<strategy::ShoeSummaries>()),
+      statistics_(std::make_shared<strategy::StatisticsStore>()),
+      udp_sender_(std::make_shared<infrastructure::udp::UdpSender>()),
       broadcast_server_(WsBroadcastServer::create(executor)),
       user_id_(std::make_shared<OnceText>()),
       jsessionid_(std::make_shared<OnceText>()) {
