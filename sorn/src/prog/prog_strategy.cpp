@@ -7,8 +7,6 @@
 #include "common/async/rw_lock.hpp"
 #include "common/log/log.hpp"
 
-#include <fmt/format.h>
-
 namespace sorn_lib::prog {
 
 using strategy::FilterKind;
@@ -92,11 +90,6 @@ std::optional<strategy::FilterMatch> ProgStrategy::match_http_filter(std::string
 
 std::optional<strategy::FilterMatch> ProgStrategy::match_ws_filter(std::string_view url) const {
   return strategy::match_first_filter(ws_filters_, url, FilterKind::ws, kLogTarget, kTag);
-}
-
-sorn::Result<boost::json::value> ProgStrategy::execute_command(std::string_view command,
-                                                               const boost::json::value&) const {
-  return sorn::fail(fmt::format("Strategy 'prog' does not support command '{}'", command));
 }
 
 std::vector<std::string_view> ProgStrategy::supported_commands() const { return strategy::game_strategy_commands(); }
