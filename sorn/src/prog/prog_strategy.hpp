@@ -20,6 +20,7 @@
 #include "sorn/src/prog/table_registry.hpp"
 
 #include "common/async/runtime.hpp"
+#include "common/async/watch.hpp"
 
 #include <boost/json/object.hpp>
 
@@ -139,6 +140,7 @@ class ProgStrategy final : public strategy::ParseStrategy {
   void on_broadcast_enabled(bool enabled);
   void on_broadcast_port_changed(std::uint16_t port);
   void publish_strategy_info() const;
+  void start_bet_handler();
   strategy::ParseOutcome ws_result(std::string_view url, std::uint64_t length, boost::json::object details) const;
 
   sorn::async::Executor executor_;
@@ -161,6 +163,9 @@ class ProgStrategy final : public strategy::ParseStrategy {
   strategy::InstanceManagerHandle ws_instance_manager_;
   strategy::CdpSlot cdp_manager_;
   strategy::UserProfileSlot user_profile_;
+  // Held while the bet handler runs; stop() and release drop it, which ends
+  // the handler after the request in hand.
+  std::optional<sorn::async::WatchSender<bool>> bet_handler_stop_;
 };
 
 }  // namespace sorn_lib::prog
