@@ -2,7 +2,6 @@
 
 #include <glib.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -52,18 +51,28 @@ bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 
 
 using GlibCase = gchar* (*)(const gchar*, gssize);
 
+// Maps the ASCII letters from..from+25 in one pass (simple enough to be
+// vectorised); tells whether the text was ASCII throughout.
+bool map_ascii(std::string_view text, unsigned char from, unsigned char to, std::string& out) {
+  out.resize(text.size());
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  char* mapped = out.data();
+  unsigned char seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = in[i];
+    seen |= c;
+    mapped[i] = static_cast<char>(static_cast<unsigned char>(c - from) < 26 ? c - from + to : c);
+  }
+  return seen < 0x80;
+}
+
 // Plain ASCII (and text that is not well-formed UTF-8) maps its ASCII
 // letters only; anything else goes through GLib's full mapping.
-std::string map_case(std::string_view text, char from, char to, GlibCase glib) {
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii || !valid_utf8(text)) {
-    std::string out(text);
-    for (char& c : out)
-      if (c >= from && c <= static_cast<char>(from + 25)) c = static_cast<char>(c - from + to);
-    return out;
-  }
-  // GLib stops at a NUL byte, so each NUL-free run is mapped on its own.
+std::string map_case(std::string_view text, unsigned char from, unsigned char to, GlibCase glib) {
   std::string out;
+  if (map_ascii(text, from, to, out) || !valid_utf8(text)) return out;
+  out.clear();
+  // GLib stops at a NUL byte, so each NUL-free run is mapped on its own.
   out.reserve(text.size());
   while (true) {
     const std::size_t nul = text.find('\0');

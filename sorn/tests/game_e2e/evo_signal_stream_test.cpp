@@ -6,11 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 namespace {
 
 using namespace std::chrono_literals;
 using broadcast_test::TestClient;
 using Texts = std::vector<std::string>;
+
+constexpr const char* kBoardDriver = SORN_BINARY_DIR "/tools/sorn_ruvu-driver/sorn_ruvu-driver";
 
 sorn_test::FakeGameSite::Options evo_site() {
   auto state = [](std::string_view fields) {
@@ -105,6 +113,61 @@ TEST(RealChrome, EvoScriptedTableReachesTheSignalClients) {
   EXPECT_EQ(fresh->read_text(), kInfo);
 
   EXPECT_EQ(driver.finish(), 0) << driver.errors();
+}
+
+// The board's page tests replay what sorn_ruvu-driver receives from this
+// table (sorn_ruvu/frontend/tests/pages/recordings). The recording must stay
+// what sorn sends: every recorded frame arrives here, in order.
+// SORN_RECORD_BOARD_STREAM=<file> writes a new recording instead.
+TEST(RealChrome, BoardDriverReceivesTheRecordedEvoStream) {
+  sorn_test::FakeGameSite site(evo_site());
+  sorn_test::DriverSession driver;
+  const auto port = std::to_string(broadcast_test::free_port());
+  driver.call("set_parse_strategy", R"({"strategyId":"evo"})");
+  driver.call("set_strategy_options", R"({"options":{"ws_broadcast_port":)" + port + "}}");
+  driver.call("set_strategy_options", R"({"options":{"ws_broadcast_enabled":true}})");
+  ASSERT_TRUE(TestClient::connect_when_listening(static_cast<std::uint16_t>(std::stoi(port)), 10s)) << driver.errors();
+
+  sorn_test::DriverSession board("", "", kBoardDriver);
+  board.call("ws_set_url", R"({"url":"ws://127.0.0.1:)" + port + R"("})");
+  const auto connected = board.call("ws_connect", "{}");
+  ASSERT_NE(connected.find("connected"), std::string::npos) << connected << board.errors();
+  const auto launched = driver.call("launch_chrome", R"({"url":")" + site.lobby_url() + R"("})");
+  ASSERT_NE(launched.find(R"("success":true)"), std::string::npos) << launched << driver.errors();
+
+  const std::string last = R"(\"stype\":\"endshuffling\")";
+  for (int i = 0; i < 600 && board.output().find(last) == std::string::npos; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(board.finish(), 0) << board.errors();
+  EXPECT_EQ(driver.finish(), 0) << driver.errors();
+
+  Texts lines;
+  std::istringstream out(board.output());
+  for (std::string line; std::getline(out, line);)
+    if (line.starts_with(R"({"event":"tauri-on-message")")) lines.push_back(line);
+  ASSERT_FALSE(lines.empty()) << board.errors();
+  if (const char* target = std::getenv("SORN_RECORD_BOARD_STREAM")) {
+    std::ofstream file(target);
+    for (const auto& line : lines) file << line << "\n";
+    return;
+  }
+  // The server repeats what it keeps (the table list) as clients and
+  // balances come and go: each distinct frame counts once, at its first arrival.
+  auto distinct = [](std::istream& in) {
+    Texts kept;
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && std::find(kept.begin(), kept.end(), line) == kept.end()) kept.push_back(line);
+    return kept;
+  };
+  std::istringstream live(board.output());
+  std::istringstream recorded(
+      sorn::shell::testing::read_file(SORN_FIXTURES_DIR "/../../../sorn_ruvu/frontend/tests/pages/recordings/evo-fake-site.jsonl"));
+  const Texts received = distinct(live);
+  std::size_t at = 0;
+  for (const auto& line : distinct(recorded)) {
+    while (at < received.size() && received[at] != line) ++at;
+    ASSERT_LT(at, received.size()) << "not received in order: " << line << "\nreceived: " << board.output();
+    ++at;
+  }
 }
 
 }  // namespace

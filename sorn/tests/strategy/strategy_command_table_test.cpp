@@ -18,15 +18,7 @@ class StrategyCommandTable : public sorn_test::AppFixture {
   }
 
   // Invokes and waits (bounded) for the answer.
-  std::string call(std::string_view name, std::string_view args) {
-    auto answer = std::make_shared<std::promise<std::string>>();
-    auto future = answer->get_future();
-    router_.invoke(name, sorn::json::parse_value(args)->as_object(), [answer](sorn::shell::Reply reply) {
-      answer->set_value(reply.ok() ? sorn::json::to_text_in_order(*reply) : "error: " + reply.error());
-    });
-    if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return "no answer";
-    return future.get();
-  }
+  std::string call(std::string_view name, std::string_view args) { return sorn_test::call_command(router_, name, args); }
 
   sorn::shell::CommandRouter router_{runtime_.executor()};
 };

@@ -1,6 +1,7 @@
 #include "sorn/src/presentation/commands/strategy_commands.hpp"
 
 #include "sorn/src/analyzer/strategy/strategy_factory.hpp"
+#include "sorn/src/presentation/commands/automation_handoff.hpp"
 #include "sorn/src/presentation/commands/option_commands.hpp"
 #include "sorn/src/presentation/commands/option_text.hpp"
 
@@ -23,7 +24,8 @@ boost::json::object type_by_schema(const std::map<std::string, std::string>& tex
 
 }  // namespace
 
-boost::asio::awaitable<CommandReply> set_parse_strategy(StatePtr state, std::string strategy_id) {
+boost::asio::awaitable<CommandReply> set_parse_strategy(StatePtr state, std::string strategy_id,
+                                                        analyzer::strategy::AppHandle app) {
   {
     auto manager = co_await state->strategy_manager->write();
     co_await manager->set_strategy(strategy_id);
@@ -49,6 +51,11 @@ boost::asio::awaitable<CommandReply> set_parse_strategy(StatePtr state, std::str
   }
   SORN_LOG_INFO(kTarget, "[Command] Strategy '{}' initialized with {} options (from {})", strategy_id, applied.size(),
                 source);
+
+  if (strategy_id == "evo" || strategy_id == "prog") {
+    const bool enabled = co_await update_automation_from_options(state, applied);
+    if (enabled) co_await start_automation(state, app);
+  }
 
   auto manager = co_await state->strategy_manager->read();
   co_return boost::json::value(std::string(manager->strategy().id()));

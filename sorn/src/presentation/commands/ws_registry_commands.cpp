@@ -2,6 +2,7 @@
 
 #include "sorn/src/analyzer/websocket/registry_status_script.hpp"
 #include "sorn/src/analyzer/websocket/send_script.hpp"
+#include "sorn/src/presentation/commands/command_texts.hpp"
 #include "sorn/src/presentation/commands/ws_registry_entries.hpp"
 
 #include "common/json/writer.hpp"
@@ -21,8 +22,7 @@ namespace json = boost::json;
 using sorn::shell::Args;
 using sorn::shell::Reply;
 
-constexpr const char* kTarget = "sorn_lib::presentation::commands";
-constexpr std::string_view kNotConnected = "CDP에 연결되어 있지 않습니다.";
+constexpr std::string_view kTarget = kCommandLogTarget;
 
 // nullopt is the target's default context (evaluation without a context id).
 using Context = std::optional<std::int64_t>;
