@@ -2,7 +2,8 @@
 // table's shoe string, big road and bead plate; kept as its statistic,
 // published as its "shoe" snapshot and sent as a UDP datagram.
 #include "sorn/src/evo/evo_strategy.hpp"
-#include "sorn/src/evo/evo_tasks.hpp"
+#include "sorn/src/evo/shoe_roads.hpp"
+#include "sorn/src/analyzer/strategy/strategy_tasks.hpp"
 #include "sorn/src/analyzer/strategy/frame_args.hpp"
 
 #include "common/log/log.hpp"
@@ -68,8 +69,8 @@ strategy::ParseOutcome EvoStrategy::handle_encoded_shoe_state(std::string_view u
   if (!snapshot.shoe.empty()) {
     if (options_.udp_enabled) {
       auto target = options_.udp_target_host + ":" + std::to_string(options_.udp_port);
-      spawn_task(executor_, send_shoe_state_udp(udp_sender_, std::move(target),
-                                                udp::ShoeUdpPayload{"shoe", std::string(*table_id), snapshot.shoe}));
+      analyzer::strategy::spawn_task(executor_, send_shoe_state_udp(udp_sender_, std::move(target),
+                                                udp::ShoeUdpPayload{"shoe", std::string(*table_id), snapshot.shoe}), "[Evo]", kLogTarget);
     }
     if (options_.ws_broadcast_enabled) {
       auto signal_id = signal_table_id(*table_id);
