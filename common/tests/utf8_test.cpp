@@ -48,6 +48,17 @@ TEST(Utf8, LowerCasesByTheUnicodeMapping) {
   for (const Case& c : cases) EXPECT_EQ(sorn::lower_case(c.text), c.lowered) << testing::PrintToString(c.text);
 }
 
+TEST(Utf8, UpperCasesByTheUnicodeMapping) {
+  struct Case {
+    std::string text, raised;
+  } cases[] = {
+      {"banker", "BANKER"}, {"BANKER", "BANKER"}, {"straße", "STRASSE"}, {"ǆ", "Ǆ"},
+      {"bänker 1", "BÄNKER 1"}, {"", ""}, {std::string("a\0é", 4), std::string("A\0É", 4)},
+      {"a\xff", "A\xff"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sorn::upper_case(c.text), c.raised) << testing::PrintToString(c.text);
+}
+
 TEST(Utf8, CutsEndOnCharacterBoundaries) {
   const std::string_view hangul = "\xed\x95\x9c\xea\xb8\x80";  // two three-byte characters
   EXPECT_EQ(sorn::prefix_within_bytes("abcdef", 4), "abcd");

@@ -257,7 +257,7 @@ void CdpConnection::close_commands() {
 
 asio::awaitable<CdpResult<CdpConnection>> CdpConnection::connect(std::uint16_t port,
                                                                 ConnectionOptions options) {
-  auto body = co_await fetch_version_body(port, options);
+  auto body = co_await fetch_devtools_body(port, "/json/version", options.http_timeout);
   if (!body) co_return body.error();
   auto version = parse_version_info(*body);
   if (!version) co_return CdpClientError::serialization("JSON parse failed: " + version.error());

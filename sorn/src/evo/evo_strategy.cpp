@@ -25,7 +25,7 @@ constexpr std::string_view kTag = "[Evo]";
 EvoStrategy::EvoStrategy(sorn::async::Executor executor)
     : executor_(executor),
       ws_filters_{FilterPattern("multitable", "(/game/multiwidget/)").with_mode(MatchMode::regex)},
-      game_history_(std::make_shared<GameHistory>()),
+      game_history_(std::make_shared<strategy::GameHistory>(kTag, kLogTarget)),
       shuffle_states_(std::make_shared<ShuffleStates>()),
       shoe_summaries_(std::make_shared<ShoeSummaries>()),
       statistics_(std::make_shared<StatisticsStore>()),

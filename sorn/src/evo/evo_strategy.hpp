@@ -11,7 +11,7 @@
 #include "sorn/src/analyzer/strategy/game_options.hpp"
 #include "sorn/src/analyzer/strategy/parse_strategy.hpp"
 #include "sorn/src/evo/evo_log.hpp"
-#include "sorn/src/evo/game_history.hpp"
+#include "sorn/src/analyzer/strategy/game_history.hpp"
 #include "sorn/src/evo/shuffle_states.hpp"
 #include "sorn/src/evo/statistics_store.hpp"
 #include "sorn/src/evo/table_registry.hpp"
@@ -130,7 +130,7 @@ class EvoStrategy final : public strategy::ParseStrategy {
   strategy::GameOptions options_;
 
   mutable TableRegistry tables_;
-  std::shared_ptr<GameHistory> game_history_;
+  std::shared_ptr<strategy::GameHistory> game_history_;
   std::shared_ptr<ShuffleStates> shuffle_states_;
   std::shared_ptr<ShoeSummaries> shoe_summaries_;
   std::shared_ptr<StatisticsStore> statistics_;

@@ -4,11 +4,18 @@
 #include "sorn/src/evo/bets_closing_soon.hpp"
 #include "sorn/src/evo/evo_strategy.hpp"
 #include "sorn/src/evo/evo_tasks.hpp"
-#include "sorn/src/evo/frame_args.hpp"
+#include "sorn/src/analyzer/strategy/frame_args.hpp"
 
 #include "common/log/log.hpp"
 
 namespace sorn_lib::evo {
+
+using strategy::member_at;
+using strategy::text_at;
+using strategy::text_or_empty;
+using strategy::unsigned_at;
+using strategy::flag_at;
+using strategy::game_signal_details;
 
 namespace ws = infrastructure::ws_broadcast;
 

@@ -3,11 +3,15 @@
 // published as its "shoe" snapshot and sent as a UDP datagram.
 #include "sorn/src/evo/evo_strategy.hpp"
 #include "sorn/src/evo/evo_tasks.hpp"
-#include "sorn/src/evo/frame_args.hpp"
+#include "sorn/src/analyzer/strategy/frame_args.hpp"
 
 #include "common/log/log.hpp"
 
 namespace sorn_lib::evo {
+
+using strategy::member_at;
+using strategy::text_at;
+using strategy::low32_at;
 
 namespace ws = infrastructure::ws_broadcast;
 namespace udp = infrastructure::udp;

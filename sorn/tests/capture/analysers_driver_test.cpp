@@ -1,5 +1,6 @@
 // The analysing strategies end to end: sorn-driver with the real Chromium on
 // the fake game site; parse results arrive as events and in the result store.
+#include "capture_support.hpp"
 #include "fixtures/driver_session.hpp"
 #include "fixtures/fake_game_site.hpp"
 
@@ -8,12 +9,15 @@
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 
 namespace {
 
+using capture_test::RealChrome;
 using namespace std::chrono_literals;
 using Results = std::vector<boost::json::object>;
 
@@ -53,7 +57,7 @@ std::set<std::string> ws_data(const Results& results) {
   return out;
 }
 
-TEST(RealChrome, TypeBSummarisesTheBalanceBodyAndClassifiesEveryFrame) {
+TEST_F(RealChrome, TypeBSummarisesTheBalanceBodyAndClassifiesEveryFrame) {
   sorn_test::FakeGameSite site(analyser_site());
   sorn_test::DriverSession driver;
   EXPECT_EQ(driver.call("set_parse_strategy", R"({"strategyId":"type_b"})"), R"({"id":1,"ok":"type_b"})");
@@ -85,7 +89,7 @@ TEST(RealChrome, TypeBSummarisesTheBalanceBodyAndClassifiesEveryFrame) {
   EXPECT_EQ(driver.finish(), 0) << driver.errors();
 }
 
-TEST(RealChrome, TypeCExtractsTheChosenFieldAndKeepsOnlyTheMatchingFrame) {
+TEST_F(RealChrome, TypeCExtractsTheChosenFieldAndKeepsOnlyTheMatchingFrame) {
   sorn_test::FakeGameSite site(analyser_site());
   sorn_test::DriverSession driver;
   EXPECT_EQ(driver.call("set_parse_strategy", R"({"strategyId":"type_c"})"), R"({"id":1,"ok":"type_c"})");

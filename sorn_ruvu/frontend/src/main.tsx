@@ -1,8 +1,20 @@
 import { render } from 'preact';
 import { App } from './App';
 import { installErrorBanner } from './errorBanner';
+import { installPickAlarm } from './page/alarm';
+import { installPageScript } from './page/pageScript';
 
 installErrorBanner(document, window);
+installPickAlarm(window);
+// Without the page interface the page script stops at once; the board's
+// registration then fails and the error banner shows.
+try {
+  installPageScript(window);
+} catch (error) {
+  setTimeout(() => {
+    throw error;
+  });
+}
 const root = document.getElementById('app')!;
 root.replaceChildren();
 render(<App />, root);

@@ -1,8 +1,8 @@
 // The WebSocket client: both paths' error texts, redirects, verified TLS,
 // and reads that keep a partly received message across time-outs.
-#include "board/loopback_ws_server.hpp"
+#include "fixtures/loopback_ws_server.hpp"
 #include "board/scoped_env.hpp"
-#include "board/test_certificate.hpp"
+#include "fixtures/test_certificate.hpp"
 #include "sorn_ruvu/src/net/connect_websocket.hpp"
 
 #include <boost/asio/io_context.hpp>

@@ -26,7 +26,9 @@ boost::json::array text_array(const auto& texts) {
 
 boost::json::value extract_target_fields(const boost::json::value& value, const TargetFields& fields) {
   if (const auto* object = value.if_object()) {
-    // Ascending key order, as objects are written everywhere.
+    // Ascending key order, as objects are written everywhere (a free map is
+    // sorted on its way out in any case: the order only decides which of two
+    // equal keys wins).
     std::vector<const boost::json::key_value_pair*> entries;
     entries.reserve(object->size());
     for (const auto& entry : *object) entries.push_back(&entry);
