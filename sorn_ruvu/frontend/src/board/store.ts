@@ -74,6 +74,18 @@ export class BoardStore {
   showPatternPickRooms = true;
   enablePickAlarm = true;
 
+  // Sections, rankings and view modes (memory only)
+  searchQuery = '';
+  shoeFilter = 'all';
+  hiddenTables = new Map<string, boolean>();
+  isFixedMode = false;
+  fixedTopTids: string[] = [];
+  fixedBottomTids: string[] = [];
+  fixedTiePairTids: string[] = [];
+  globalViewMode = 'shoe';
+  viewMode = new Map<string, string>();
+  includeTie = true;
+
   // Pattern picks
   patternResults = new Map<string, Pattern3Result>();
   serverPatterns: PatternItem[] = [];
