@@ -4,6 +4,7 @@ import { onTauriMessage } from '../board/dispatch';
 import { runStartSequence, teardown, type SampleLoader } from '../board/startSequence';
 import { BoardStore, browserPlatform } from '../board/store';
 import { BoardHeader, EmptyState, ErrorLine, FollowToast } from '../components/BoardHeader';
+import { Board, Toolbar } from '../components/Board';
 import { LogPanel } from '../components/LogPanel';
 import type { PageHandle } from '../page/pageScript';
 
@@ -57,7 +58,14 @@ export function Home({ store: given, loadSampleData }: HomeProps) {
       <FollowToast store={store} />
       <BoardHeader store={store} rerender={forceRender} />
       <ErrorLine store={store} />
-      {store.tables.size === 0 && <EmptyState store={store} />}
+      {store.tables.size === 0 ? (
+        <EmptyState store={store} />
+      ) : (
+        <>
+          <Toolbar store={store} rerender={forceRender} />
+          <Board store={store} rerender={forceRender} />
+        </>
+      )}
       <LogPanel store={store} />
     </>
   );
