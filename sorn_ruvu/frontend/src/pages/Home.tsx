@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useReducer } from 'preact/hooks';
 import { invoke } from '../bridge';
 import { onTauriMessage } from '../board/dispatch';
+import { onFollowMessage } from '../board/follow';
 import { runStartSequence, teardown, type SampleLoader } from '../board/startSequence';
 import { BoardStore, browserPlatform } from '../board/store';
 import { BoardHeader, EmptyState, ErrorLine, FollowToast } from '../components/BoardHeader';
@@ -17,7 +18,7 @@ export interface HomeProps {
 function pageHandle(store: BoardStore): PageHandle {
   return {
     OnTauriMessage: (payload) => onTauriMessage(store, payload),
-    OnFollowMessage: (payload) => store.onFollowMessage?.(store, payload),
+    OnFollowMessage: (payload) => onFollowMessage(store, payload),
   };
 }
 
