@@ -7,6 +7,7 @@ import { BoardStore, browserPlatform } from '../board/store';
 import { BoardHeader, EmptyState, ErrorLine, FollowToast } from '../components/BoardHeader';
 import { Board, Toolbar } from '../components/Board';
 import { LogPanel } from '../components/LogPanel';
+import { SettingsPanel } from '../components/SettingsPanel';
 import type { PageHandle } from '../page/pageScript';
 
 export interface HomeProps {
@@ -68,6 +69,7 @@ export function Home({ store: given, loadSampleData }: HomeProps) {
         </>
       )}
       <LogPanel store={store} />
+      <SettingsPanel store={store} rerender={forceRender} />
     </>
   );
 }
