@@ -1,10 +1,13 @@
 import { useEffect, useMemo, useReducer } from 'preact/hooks';
 import { invoke } from '../bridge';
 import { onTauriMessage } from '../board/dispatch';
+import { onFollowMessage } from '../board/follow';
 import { runStartSequence, teardown, type SampleLoader } from '../board/startSequence';
 import { BoardStore, browserPlatform } from '../board/store';
 import { BoardHeader, EmptyState, ErrorLine, FollowToast } from '../components/BoardHeader';
+import { Board, Toolbar } from '../components/Board';
 import { LogPanel } from '../components/LogPanel';
+import { SettingsPanel } from '../components/SettingsPanel';
 import type { PageHandle } from '../page/pageScript';
 
 export interface HomeProps {
@@ -16,7 +19,7 @@ export interface HomeProps {
 function pageHandle(store: BoardStore): PageHandle {
   return {
     OnTauriMessage: (payload) => onTauriMessage(store, payload),
-    OnFollowMessage: (payload) => store.onFollowMessage?.(store, payload),
+    OnFollowMessage: (payload) => onFollowMessage(store, payload),
   };
 }
 
@@ -57,8 +60,16 @@ export function Home({ store: given, loadSampleData }: HomeProps) {
       <FollowToast store={store} />
       <BoardHeader store={store} rerender={forceRender} />
       <ErrorLine store={store} />
-      {store.tables.size === 0 && <EmptyState store={store} />}
+      {store.tables.size === 0 ? (
+        <EmptyState store={store} />
+      ) : (
+        <>
+          <Toolbar store={store} rerender={forceRender} />
+          <Board store={store} rerender={forceRender} />
+        </>
+      )}
       <LogPanel store={store} />
+      <SettingsPanel store={store} rerender={forceRender} />
     </>
   );
 }
