@@ -3,6 +3,7 @@ import { App } from './App';
 import { installErrorBanner } from './errorBanner';
 import { installPickAlarm } from './page/alarm';
 import { installPageScript } from './page/pageScript';
+import { installStyleScope } from './page/scope';
 
 installErrorBanner(document, window);
 installPickAlarm(window);
@@ -15,6 +16,7 @@ try {
     throw error;
   });
 }
+installStyleScope();
 const root = document.getElementById('app')!;
 root.replaceChildren();
 render(<App />, root);
