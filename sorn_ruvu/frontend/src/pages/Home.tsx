@@ -5,6 +5,7 @@ import { runStartSequence, teardown, type SampleLoader } from '../board/startSeq
 import { BoardStore, browserPlatform } from '../board/store';
 import { BoardHeader, EmptyState, ErrorLine, FollowToast } from '../components/BoardHeader';
 import { LogPanel } from '../components/LogPanel';
+import { StatisticsBand } from '../components/StatisticsBand';
 import type { PageHandle } from '../page/pageScript';
 
 export interface HomeProps {
@@ -57,6 +58,7 @@ export function Home({ store: given, loadSampleData }: HomeProps) {
       <FollowToast store={store} />
       <BoardHeader store={store} rerender={forceRender} />
       <ErrorLine store={store} />
+      <StatisticsBand store={store} rerender={forceRender} />
       {store.tables.size === 0 && <EmptyState store={store} />}
       <LogPanel store={store} />
     </>
