@@ -4,6 +4,7 @@ import { onTauriMessage } from '../board/dispatch';
 import { runStartSequence, teardown, type SampleLoader } from '../board/startSequence';
 import { BoardStore, browserPlatform } from '../board/store';
 import { BoardHeader, EmptyState, ErrorLine, FollowToast } from '../components/BoardHeader';
+import { Board, Toolbar } from '../components/Board';
 import { LogPanel } from '../components/LogPanel';
 import { StatisticsBand } from '../components/StatisticsBand';
 import type { PageHandle } from '../page/pageScript';
@@ -59,7 +60,14 @@ export function Home({ store: given, loadSampleData }: HomeProps) {
       <BoardHeader store={store} rerender={forceRender} />
       <ErrorLine store={store} />
       <StatisticsBand store={store} rerender={forceRender} />
-      {store.tables.size === 0 && <EmptyState store={store} />}
+      {store.tables.size === 0 ? (
+        <EmptyState store={store} />
+      ) : (
+        <>
+          <Toolbar store={store} rerender={forceRender} />
+          <Board store={store} rerender={forceRender} />
+        </>
+      )}
       <LogPanel store={store} />
     </>
   );
