@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useReducer } from 'preact/hooks';
 import { invoke } from '../bridge';
 import { onTauriMessage } from '../board/dispatch';
+import { LoadSampleData } from '../board/sampleData';
 import { runStartSequence, teardown, type SampleLoader } from '../board/startSequence';
 import { BoardStore, browserPlatform } from '../board/store';
 import { BoardHeader, EmptyState, ErrorLine, FollowToast } from '../components/BoardHeader';
@@ -30,7 +31,7 @@ function register(store: BoardStore) {
 
 // The board page: the frame of the board around the parts that render the
 // tables, the statistics and the settings.
-export function Home({ store: given, loadSampleData }: HomeProps) {
+export function Home({ store: given, loadSampleData = LoadSampleData }: HomeProps) {
   const store = useMemo(() => given ?? new BoardStore(browserPlatform(invoke)), [given]);
   const [, rerender] = useReducer((n: number) => n + 1, 0);
 
