@@ -1,13 +1,12 @@
 // The four strategy pages, one per route.
-import { pageOf } from '../shell/settings';
-import { GameStrategyPage } from './GameStrategyPage';
+import { EVO_PAGE, GameStrategy, PROG_PAGE } from './game/GameStrategy';
 
 export function StrategyProg() {
-  return <GameStrategyPage strategyId="prog" title={pageOf('prog').title} />;
+  return <GameStrategy config={PROG_PAGE} />;
 }
 
 export function StrategyEvo() {
-  return <GameStrategyPage strategyId="evo" title={pageOf('evo').title} />;
+  return <GameStrategy config={EVO_PAGE} />;
 }
 
 export { StrategyTypeB } from './typeB/StrategyTypeB';
