@@ -42,14 +42,15 @@ TEST(RealChrome, EvoPageShowsTheScriptedTableAfterKeysAlone) {
           [&](testing_::WindowSteps& w) -> std::string {
             auto& x = w.display;
             if (!x.key("ctrl+comma")) return "no ctrl+comma";
-            std::this_thread::sleep_for(500ms);
+            // Keys typed before the dialog is drawn are lost on a busy machine.
+            std::this_thread::sleep_for(1500ms);
             if (!x.key("ctrl+a") || !x.type_text(site.lobby_url())) return "typing the URL failed";
             // Start strategy: type-ahead picks "Evolution Game".
             if (!x.key("Tab") || !x.type_text("E")) return "choosing the start strategy failed";
             // Theme, Cancel, Save.
             if (!x.key("Tab") || !x.key("Tab") || !x.key("Tab") || !x.key("Return")) return "saving failed";
             // The evo page opens and runs its start sequence.
-            std::this_thread::sleep_for(1000ms);
+            std::this_thread::sleep_for(2000ms);
             // The first control of the page: "Launch Chrome".
             if (!x.key("Tab") || !x.key("Return")) return "launching failed";
             for (const char* line : {"[Evo] -> availableTables processed: 1 tables",

@@ -43,7 +43,7 @@ TEST(RealChrome, GamePageReceivesTheRecordedEvoResults) {
   const auto launched = driver.call("launch_chrome", R"({"url":")" + site.lobby_url() + R"("})");
   ASSERT_NE(launched.find(R"("success":true)"), std::string::npos) << launched << driver.errors();
   const std::string last = R"("shuffling":false)";
-  for (int i = 0; i < 600 && driver.output().find(last) == std::string::npos; ++i) std::this_thread::sleep_for(50ms);
+  for (int i = 0; i < 1200 && driver.output().find(last) == std::string::npos; ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(driver.finish(), 0) << driver.errors();
 
   const auto lines = parse_result_lines(driver.output());

@@ -110,6 +110,7 @@ describe('common chain', () => {
     ['a text where a flag is read', { filter: 'shuffle_signal', table_id: 't', shuffling: 'yes' }],
     ['a game record of the wrong kind', { filter: 'game_signal', table_id: 't', table_games: [{ betsopen_received: 1 }] }],
     ['a name of the wrong kind', { filter: 'table_name', game: { a: 'A', b: 2 } }],
+    ['a table flag of the wrong kind', { filter: 'available_tables', tables: [{ key: 'x' }, { key: 'y', active: 'no' }] }],
     ['a counter that is not an integer', { filter: 'shoe_summary', table_id: 't', summary: { total_games: 1.5 } }],
   ])('%s ends that event only, with no render and nothing changed', (_name, data) => {
     const { m } = model('evo');

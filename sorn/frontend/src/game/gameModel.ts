@@ -114,15 +114,21 @@ export class GameModel {
   private availableTables(o: JsonObject): boolean {
     const tables = arrayMember(o, 'tables');
     if (!tables) return false;
-    this.gameTables.clear();
-    this.tableInfos.clear();
+    // Read in full first: a kind mismatch leaves the model as it was.
+    const infos: TableInfo[] = [];
     for (const element of tables) {
       if (!isObject(element)) throw new KindError('tables: expected an object');
       const key = optText(element, 'key');
-      if (!key) continue;
-      const name = optText(element, 'name') ?? key;
-      this.gameTables.set(key, name);
-      this.tableInfos.set(key, { key, name, vtId: optText(element, 'vt_id'), active: boolOr(element, 'active') });
+      const name = optText(element, 'name');
+      const vtId = optText(element, 'vt_id');
+      const active = boolOr(element, 'active');
+      if (key) infos.push({ key, name: name ?? key, vtId, active });
+    }
+    this.gameTables.clear();
+    this.tableInfos.clear();
+    for (const info of infos) {
+      this.gameTables.set(info.key, info.name);
+      this.tableInfos.set(info.key, info);
     }
     return true;
   }
