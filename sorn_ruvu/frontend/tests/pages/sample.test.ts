@@ -45,6 +45,42 @@ it('shows the sample board', async () => {
   await expect.poll(() => page.locator('.sticky-header').textContent(), { timeout: 10000 }).toContain('샘플 데이터 (오프라인)');
   await expect.poll(() => page.locator('.balance-value').allTextContents()).toEqual(['1,000,000', '1,050,000', '+50,000']);
 
+  // The whole frame in one pass: its blocks in order, each element scoped
+  // but the road canvases.
+  const frame = await page.evaluate(() => {
+    const main = document.querySelector('.main-content')!;
+    return {
+      blocks: [...main.children].map((element) => element.className),
+      sections: [...main.querySelectorAll('.ranking-title')].map((title) => `${title.className}|${title.textContent}`),
+      unscoped: [...main.querySelectorAll('*')].filter((element) => !element.hasAttribute('data-sr')).map((element) => element.tagName),
+      canvases: main.querySelectorAll('canvas').length,
+      title: document.title,
+    };
+  });
+  expect(frame.blocks).toEqual([
+    'sticky-header',
+    'step-stats-toggle',
+    'search-filter-row',
+    'd-flex gap-1 mb-2 align-items-center',
+    'd-flex align-items-center gap-2 mb-2',
+    'ranking-section',
+    'ranking-section',
+    'ranking-section',
+    'ranking-section',
+    'ranking-section',
+    'mt-3',
+  ]);
+  expect(frame.sections).toEqual([
+    'ranking-title ranking-pick|패턴 픽 (2개)',
+    'ranking-title ranking-top|상위 3개 방',
+    'ranking-title ranking-bottom|하위 3개 방',
+    expect.stringMatching(/^ranking-title ranking-tiepair\|타이페어 가능 방 \(\d+개\)$/),
+    'ranking-title |전체 방 목록',
+  ]);
+  expect(frame.canvases).toBeGreaterThan(0);
+  expect(frame.unscoped).toEqual(Array(frame.canvases).fill('CANVAS'));
+  expect(frame.title).toBe('SornRuvu');
+
   const pick = page.locator('.ranking-section[data-section="pick"]');
   await expect.poll(() => pick.locator('.ranking-title').textContent()).toContain('패턴 픽 (2개)');
   expect(await pick.locator('.card-header small.text-muted').allTextContents()).toEqual(['s01', 's05']);
