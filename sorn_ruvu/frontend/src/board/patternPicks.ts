@@ -214,3 +214,16 @@ export function getAggregateStepStats(store: BoardStore, step: number): StepStat
   }
   return total;
 }
+
+// Saves the service address and account (an empty password keeps the stored
+// one), then loads the patterns with it.
+export async function savePatternService(store: BoardStore, url: string, user: string, pass: string): Promise<void> {
+  try {
+    store.patternService = readPatternService(await store.invoke<string>('save_pattern_service', { url, user, pass }));
+  } catch (reason) {
+    store.addLog(`[pattern] 패턴 서비스 저장 실패: ${messageOf(reason)}`);
+    store.requestRender();
+    return;
+  }
+  await loadServerPatterns(store);
+}

@@ -66,10 +66,13 @@ export class BoardStore {
   followBetTables = new Set<string>();
 
   // Follow relay (set by the follow part of the board; the header shows them)
+  isFollowConnected = false;
   isFollowing = false;
   followTarget = '';
+  followStatusMessage = '';
+  masterList: string[] = [];
+  followMultiplier = 1;
   followToast = '';
-  onFollowMessage: ((store: BoardStore, payload: unknown) => void) | undefined = undefined;
 
   // Connection and settings
   isConnected = false;

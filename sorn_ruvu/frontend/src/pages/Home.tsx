@@ -1,12 +1,14 @@
 import { useEffect, useMemo, useReducer } from 'preact/hooks';
 import { invoke } from '../bridge';
 import { onTauriMessage } from '../board/dispatch';
+import { onFollowMessage } from '../board/follow';
 import { LoadSampleData } from '../board/sampleData';
 import { runStartSequence, teardown, type SampleLoader } from '../board/startSequence';
 import { BoardStore, browserPlatform } from '../board/store';
 import { BoardHeader, EmptyState, ErrorLine, FollowToast } from '../components/BoardHeader';
 import { Board, Toolbar } from '../components/Board';
 import { LogPanel } from '../components/LogPanel';
+import { SettingsPanel } from '../components/SettingsPanel';
 import { StatisticsBand } from '../components/StatisticsBand';
 import type { PageHandle } from '../page/pageScript';
 
@@ -19,7 +21,7 @@ export interface HomeProps {
 function pageHandle(store: BoardStore): PageHandle {
   return {
     OnTauriMessage: (payload) => onTauriMessage(store, payload),
-    OnFollowMessage: (payload) => store.onFollowMessage?.(store, payload),
+    OnFollowMessage: (payload) => onFollowMessage(store, payload),
   };
 }
 
@@ -70,6 +72,7 @@ export function Home({ store: given, loadSampleData = LoadSampleData }: HomeProp
         </>
       )}
       <LogPanel store={store} />
+      <SettingsPanel store={store} rerender={forceRender} />
     </>
   );
 }
