@@ -68,4 +68,28 @@ TEST(SornRuvuWindow, KeysConnectToTheSignalServerAndTheBoardFollowsItsStream) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
 }
 
+// Sample mode in the real window: the screenshot (twelve cards, the pick
+// section, the balances) is kept for review by eye.
+TEST(SornRuvuWindow, SampleModeFillsTheBoard) {
+  std::filesystem::create_directories(SORN_BINARY_DIR "/test-artifacts");
+  auto run = sorn::shell::testing::run_program_window({
+      .program = SORN_BINARY_DIR "/sorn_ruvu/sorn_ruvu",
+      .title = "sorn_ruvu",
+      .ready_line = "page ready: is_sample_mode -> true",
+      .screenshot_path = SORN_BINARY_DIR "/test-artifacts/sorn_ruvu-sample-window.ppm",
+      .env = {{"SAMPLE", "1"}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}},
+      .steps =
+          [&](sorn::shell::testing::WindowSteps& steps) -> std::string {
+            if (!steps.wait_for_stderr("[sample] 샘플 데이터 12개 테이블 로드 완료")) return "no table line";
+            if (!steps.wait_for_stderr("[sample] 샘플 패턴 10개 + 패턴 픽 2개 방 로드 완료")) return "no pattern line";
+            return "";
+          },
+  });
+  EXPECT_EQ(run.failure, "") << run.err;
+  EXPECT_TRUE(run.ready) << run.err;
+  EXPECT_EQ(run.err.find("[ERROR]"), std::string::npos) << run.err;
+  EXPECT_FALSE(run.uniform) << "the window shows one flat colour";
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Shared pieces of the board's page tests: the double's answers for a clean
 // start, the recorded signal stream, and readers of what the page shows.
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import type { Page, Rule } from '@sorn/page-tests';
 
 export const SETTINGS =
@@ -57,4 +59,18 @@ export function captureConsole(page: Page): string[] {
 export async function logMessages(page: Page): Promise<string[]> {
   const lines = await page.locator('#logPanel .log-entry').allTextContents();
   return lines.map((line) => line.replace(/^\[\d\d:\d\d:\d\d\] /, '')).reverse();
+}
+
+const repo = fileURLToPath(new URL('../../../..', import.meta.url));
+
+// The driver CMake built beside the served page, or in the checkout's build/.
+export function driverPath(dist: string): string {
+  const candidates = [
+    process.env.SORN_RUVU_DRIVER,
+    path.resolve(dist, '../../tools/sorn_ruvu-driver/sorn_ruvu-driver'),
+    path.join(repo, 'build/tools/sorn_ruvu-driver/sorn_ruvu-driver'),
+  ].filter((candidate): candidate is string => !!candidate);
+  const found = candidates.find((candidate) => existsSync(candidate));
+  if (!found) throw new Error(`sorn_ruvu-driver not found (build it first): ${candidates.join(', ')}`);
+  return found;
 }

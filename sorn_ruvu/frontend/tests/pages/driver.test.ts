@@ -1,28 +1,13 @@
 // The board page on the real native core: commands go to sorn_ruvu-driver
 // (only the pattern service is answered here), and the driver's game socket
 // connects to a loopback signal server that replays the recorded stream.
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { afterEach, beforeEach, expect, inject, it } from 'vitest';
 import { installBridge, launchChromium, openSession, startDriver, type Bridge, type Browser, type Driver, type Session } from '@sorn/page-tests';
-import { captureConsole, logMessages, PATTERN_SERVICE, PATTERNS, recording, SETTINGS } from './board';
+import { captureConsole, driverPath, logMessages, PATTERN_SERVICE, PATTERNS, recording, SETTINGS } from './board';
 import { startSignalServer, type SignalServer } from './signalServer';
-
-const repo = fileURLToPath(new URL('../../../..', import.meta.url));
-
-// The driver CMake built beside the served page, or in the checkout's build/.
-function driverPath(dist: string): string {
-  const candidates = [
-    process.env.SORN_RUVU_DRIVER,
-    path.resolve(dist, '../../tools/sorn_ruvu-driver/sorn_ruvu-driver'),
-    path.join(repo, 'build/tools/sorn_ruvu-driver/sorn_ruvu-driver'),
-  ].filter((candidate): candidate is string => !!candidate);
-  const found = candidates.find((candidate) => existsSync(candidate));
-  if (!found) throw new Error(`sorn_ruvu-driver not found (build it first): ${candidates.join(', ')}`);
-  return found;
-}
 
 let browser: Browser;
 let session: Session;

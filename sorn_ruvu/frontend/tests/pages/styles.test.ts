@@ -88,7 +88,7 @@ describe('board styles', () => {
   });
 
   it('fades the bet error tooltip out for good', async () => {
-    await place('<div class="bet-buttons"><div class="bet-error-tooltip">잔액 부족</div></div>');
+    await place('<div class="bet-btn-wrapper"><div class="bet-error-tooltip">잔액 부족</div></div>');
     const opacityAt = (fraction: number) =>
       session.page.evaluate((fraction) => {
         const tooltip = document.querySelector('.bet-error-tooltip')!;
