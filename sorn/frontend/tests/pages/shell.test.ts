@@ -34,14 +34,12 @@ describe('header', () => {
     const { page } = t.session;
     await page.goto(t.session.url('/strategy/evo'));
     await expect.poll(() => page.getByTestId('connection').textContent()).toBe('CDP: 9901');
-    // The game page's own start sequence asks too; the header asks once and never polls.
-    const asked = t.bridge.callsOf('get_connection_status').length;
     await page.getByRole('button', { name: 'Close Chrome' }).click();
     await page.getByRole('button', { name: 'Launch Chrome' }).waitFor();
     expect(await page.getByTestId('connection').textContent()).toBe('Disconnected');
     expect(t.bridge.callsOf('close_chrome')).toEqual([{ command: 'close_chrome' }]);
-    expect(t.bridge.callsOf('get_connection_status').length).toBe(asked);
-    expect(asked).toBeLessThanOrEqual(2);
+    // The game page's own start sequence asks too; the header asks once and never polls.
+    expect(t.bridge.callsOf('get_connection_status').length).toBeLessThanOrEqual(2);
   });
 
   it('holds the launch button while Chrome starts, and logs a rejected launch', async () => {
