@@ -75,6 +75,7 @@ void EvoStrategy::on_broadcast_enabled(bool enabled) {
     strategy::start_bet_handler(
         executor_, std::move(*receiver), [handler](const boost::json::value& request) { return handler->handle(request); },
         broadcast_server_, std::move(stop.receiver), {kTag, kLogTarget});
+    SORN_LOG_INFO(kLogTarget, "[Evo] Bet handler spawned");
   }
 
   auto info = strategy_info_text();

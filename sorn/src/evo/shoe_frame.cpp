@@ -63,6 +63,9 @@ strategy::ParseOutcome EvoStrategy::handle_encoded_shoe_state(std::string_view u
                 "[Evo] encodedShoeState Statistic updated: table={}, shoe_len={}, bigRoad_cols={}, beadPlate_cols={}",
                 *table_id, snapshot.shoe.size(), snapshot.big_road.size(), snapshot.bead_plate.size());
 
+  // Stored before it is sent: a command never reads an older snapshot than
+  // the clients already got.
+  statistics_->set(*table_id, snapshot);
   if (!snapshot.shoe.empty()) {
     if (options_.udp_enabled) {
       auto target = options_.udp_target_host + ":" + std::to_string(options_.udp_port);
@@ -77,7 +80,6 @@ strategy::ParseOutcome EvoStrategy::handle_encoded_shoe_state(std::string_view u
       broadcast_server_->broadcast(std::move(text));
     }
   }
-  statistics_->set(*table_id, std::move(snapshot));
 
   boost::json::object details(6);
   details.emplace("filter", "statistic");

@@ -1,5 +1,6 @@
 // Hands each frame of the game socket to the handler of its kind. The table
 // is open: later parts of the board add their kinds with registerHandler.
+import { handleBetRejected, handleBetResult } from './betting';
 import { handleDisconnected, handleWsError } from './connection';
 import { messageOf } from './errors';
 import { isObject, looseText, parseJson } from './json';
@@ -31,6 +32,8 @@ const handlers = new Map<string, FrameHandler>([
   ['gameresult', (store, _, frame) => handleGameResult(store, frame)],
   ['balance', (store, _, frame) => handleBalance(store, frame)],
   ['strategy_info', (store, _, frame) => handleStrategyInfo(store, frame)],
+  ['bet_result', (store, _, frame) => handleBetResult(store, frame)],
+  ['bet_rejected', (store, _, frame) => handleBetRejected(store, frame)],
   ['ws_disconnected', (store) => handleDisconnected(store)],
   ['ws_error', (store, _, frame) => handleWsError(store, frame)],
 ]);

@@ -56,7 +56,7 @@ export function selectAllPatterns(store: BoardStore, selected: boolean): void {
   for (const item of store.serverPatterns) store.selectedPatterns.set(item.pattCode, selected);
 }
 
-function rowMap(rows: PatternStepResult[]): Map<string, PatternStepResult> {
+export function rowMap(rows: PatternStepResult[]): Map<string, PatternStepResult> {
   return new Map(rows.map((row) => [row.pattCode, row]));
 }
 
@@ -213,4 +213,17 @@ export function getAggregateStepStats(store: BoardStore, step: number): StepStat
     total.loseCount += counts.loseCount;
   }
   return total;
+}
+
+// Saves the service address and account (an empty password keeps the stored
+// one), then loads the patterns with it.
+export async function savePatternService(store: BoardStore, url: string, user: string, pass: string): Promise<void> {
+  try {
+    store.patternService = readPatternService(await store.invoke<string>('save_pattern_service', { url, user, pass }));
+  } catch (reason) {
+    store.addLog(`[pattern] 패턴 서비스 저장 실패: ${messageOf(reason)}`);
+    store.requestRender();
+    return;
+  }
+  await loadServerPatterns(store);
 }

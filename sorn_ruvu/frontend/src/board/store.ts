@@ -15,12 +15,19 @@ import type {
 } from './models';
 import { PageLog } from './pageLog';
 
+// One bet type of a table with its accumulated amount as last sent.
+export interface PlacedBet {
+  type: string;
+  amount: bigint;
+}
+
 // What the page needs from its surroundings; tests pass doubles.
 export interface BoardPlatform {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   now(): number; // ms since the epoch
   setInterval(callback: () => void, ms: number): unknown;
   clearInterval(handle: unknown): void;
+  setTimeout(callback: () => void, ms: number): void;
   playPickAlarm(): unknown;
   console(line: string): void;
 }
@@ -31,6 +38,7 @@ export function browserPlatform(invoke: BoardPlatform['invoke']): BoardPlatform 
     now: () => Date.now(),
     setInterval: (callback, ms) => window.setInterval(callback, ms),
     clearInterval: (handle) => window.clearInterval(handle as number),
+    setTimeout: (callback, ms) => void window.setTimeout(callback, ms),
     playPickAlarm: () => window.playPickAlarm?.(),
     console: (line) => console.info(line),
   };
@@ -49,17 +57,22 @@ export class BoardStore {
   isMaster = false;
 
   // Bets of each table (filled by manual betting); the table handlers clear them.
-  lastBets = new Map<string, unknown>();
-  pendingBets = new Map<string, unknown>();
-  betClickHistory = new Map<string, unknown>();
-  betAmounts = new Map<string, unknown>();
-  betErrors = new Map<string, unknown>();
+  selectedChip = 1000n;
+  lastBets = new Map<string, PlacedBet[]>();
+  pendingBets = new Map<string, PlacedBet[]>();
+  betClickHistory = new Map<string, string[]>();
+  betAmounts = new Map<string, Map<string, bigint>>();
+  betErrors = new Map<string, string>();
+  followBetTables = new Set<string>();
 
   // Follow relay (set by the follow part of the board; the header shows them)
+  isFollowConnected = false;
   isFollowing = false;
   followTarget = '';
+  followStatusMessage = '';
+  masterList: string[] = [];
+  followMultiplier = 1;
   followToast = '';
-  onFollowMessage: ((store: BoardStore, payload: unknown) => void) | undefined = undefined;
 
   // Connection and settings
   isConnected = false;
@@ -73,6 +86,18 @@ export class BoardStore {
   showTiePairRooms = true;
   showPatternPickRooms = true;
   enablePickAlarm = true;
+
+  // Sections, rankings and view modes (memory only)
+  searchQuery = '';
+  shoeFilter = 'all';
+  hiddenTables = new Map<string, boolean>();
+  isFixedMode = false;
+  fixedTopTids: string[] = [];
+  fixedBottomTids: string[] = [];
+  fixedTiePairTids: string[] = [];
+  globalViewMode = 'shoe';
+  viewMode = new Map<string, string>();
+  includeTie = true;
 
   // Pattern picks
   patternResults = new Map<string, Pattern3Result>();

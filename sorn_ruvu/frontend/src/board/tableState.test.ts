@@ -85,10 +85,10 @@ describe('frames of one table', () => {
 
   it('bet status sets exactly one flag; betsclosed clears the countdown and bet maps', () => {
     const { store } = boardWith('a');
-    store.betAmounts.set('a', 1);
-    store.betClickHistory.set('a', 1);
-    store.betErrors.set('a', 1);
-    store.lastBets.set('a', 1);
+    store.betAmounts.set('a', new Map([['banker', 1000n]]));
+    store.betClickHistory.set('a', ['banker']);
+    store.betErrors.set('a', 'x');
+    store.lastBets.set('a', [{ type: 'banker', amount: 1000n }]);
     onTauriMessage(store, '{"stype":"timer","table_id":"a","value":"15"}');
     onTauriMessage(store, '{"stype":"betsclosingsoon","table_id":"a"}');
     expect(store.tables.get('a')).toMatchObject({ betsOpen: false, betsClosingSoon: true, betsClosed: false });

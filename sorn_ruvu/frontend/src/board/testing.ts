@@ -10,6 +10,7 @@ export interface FakePlatform extends BoardPlatform {
   lines: string[];
   time: number;
   intervals: Map<number, () => void>;
+  timeouts: { ms: number; callback: () => void }[];
   alarms: number;
   alarmFails: boolean;
 }
@@ -26,6 +27,7 @@ export function fakePlatform(answers: Record<string, Answer> = {}): FakePlatform
     lines: [],
     time: new Date(2026, 0, 2, 9, 5, 7).getTime(),
     intervals: new Map(),
+    timeouts: [],
     alarms: 0,
     alarmFails: false,
     invoke(command, args = {}) {
@@ -49,6 +51,9 @@ export function fakePlatform(answers: Record<string, Answer> = {}): FakePlatform
     clearInterval(handle) {
       platform.intervals.delete(handle as number);
     },
+    setTimeout(callback, ms) {
+      platform.timeouts.push({ ms, callback });
+    },
     playPickAlarm() {
       platform.alarms++;
       if (platform.alarmFails) throw new Error('no audio');
@@ -63,6 +68,11 @@ export function fakePlatform(answers: Record<string, Answer> = {}): FakePlatform
 export function fakeStore(answers: Record<string, Answer> = {}): { store: BoardStore; platform: FakePlatform } {
   const platform = fakePlatform(answers);
   return { store: new BoardStore(platform), platform };
+}
+
+// Fires the waits started so far, oldest first.
+export function fireTimeouts(platform: FakePlatform): void {
+  for (const { callback } of platform.timeouts.splice(0)) callback();
 }
 
 // Lets every started promise chain run.
