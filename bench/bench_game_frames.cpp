@@ -95,6 +95,25 @@ std::string timer_frame() {
   return R"({"timer":{"table":"SPEED_BACCARAT_3","id":"8801234","value":12,"seq":2,"time":1765700000000}})";
 }
 
+// A full bead plate: 12 columns of 6 cells, the big road beside it; the road
+// data travels as a JSON text inside the frame.
+std::string statistic_frame() {
+  const char* cells[] = {"R", "B", "R", "G", "B", "R", "R", "B"};
+  auto columns = [&](int count, int height) {
+    boost::json::array road;
+    for (int c = 0; c < count; ++c) {
+      boost::json::array column;
+      for (int r = 0; r < height; ++r) column.emplace_back(cells[(c * height + r) % 8]);
+      road.emplace_back(std::move(column));
+    }
+    return road;
+  };
+  const boost::json::object roads{{"beadPlate", columns(12, 6)}, {"bigRoad", columns(20, 3)}};
+  const boost::json::object body{
+      {"table", "SPEED_BACCARAT_3"}, {"value", sorn::json::to_text(roads)}, {"seq", 40}, {"time", 1765700000000}};
+  return sorn::json::to_text(boost::json::object{{"statistic", body}});
+}
+
 sorn_lib::cdp::CdpEvent frame_event(const std::string& payload) {
   sorn_lib::cdp::CdpEvent event;
   event.method = "Network.webSocketFrameReceived";
@@ -135,6 +154,7 @@ void BM_CaptureBalance(benchmark::State& state) { capture_case<Setup>(state, bal
 void BM_CaptureShoe64(benchmark::State& state) { capture_case<Setup>(state, shoe_frame(64)); }
 // Goal: median under 20 us.
 void BM_CaptureProgTimer(benchmark::State& state) { capture_case<ProgSetup>(state, timer_frame()); }
+void BM_CaptureProgStatistic72(benchmark::State& state) { capture_case<ProgSetup>(state, statistic_frame()); }
 void BM_ParseGameState(benchmark::State& state) { parse_case(state, game_state_frame()); }
 void BM_ParseShoe64(benchmark::State& state) { parse_case(state, shoe_frame(64)); }
 
@@ -142,6 +162,7 @@ BENCHMARK(BM_CaptureGameState)->Unit(benchmark::kMicrosecond)->Repetitions(5)->R
 BENCHMARK(BM_CaptureBalance)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CaptureShoe64)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CaptureProgTimer)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CaptureProgStatistic72)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ParseGameState)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ParseShoe64)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -3,6 +3,8 @@
 #include "prog_harness.hpp"
 
 #include "sorn/src/analyzer/strategy/user_profile.hpp"
+#include "sorn/src/analyzer/websocket/instance_manager.hpp"
+#include "sorn/src/cdp/cdp_slot.hpp"
 
 #include "common/async/rw_lock.hpp"
 #include "fixtures/log_capture.hpp"
@@ -47,6 +49,10 @@ TEST(ProgOptions, EnablingWithANewPortStartsOnTheOldOneThenMoves) {
   ASSERT_TRUE(client);
   EXPECT_EQ(client->read_text(), kEmptyList);
   EXPECT_EQ(logs.messages(kTarget), (Texts{"[Prog] WebSocket broadcast enabled: true",
+                                           "[Prog] cdp_manager not injected",
+                                           "[Prog] ws_instance_manager not injected",
+                                           "[Prog] Bet handler loop started",
+                                           "[Prog] Bet handler spawned",
                                            "[Prog] WebSocket broadcast port updated to: " + std::to_string(second)}));
 
   // On while running: only the log line; the same port: no restart.
@@ -97,6 +103,9 @@ TEST(ProgOptions, StrategyInfoIsStoredOnlyWithAProfile) {
   for (const auto& c : cases) {
     ProgHarness h({.broadcast = false});
     if (c.slot) h.prog().set_user_info(std::make_shared<Slot>(h.runtime().executor(), c.profile));
+    h.prog().set_cdp_manager(sorn_lib::cdp::make_cdp_manager_slot(h.runtime().executor()));
+    h.prog().set_ws_instance_manager(
+        std::make_shared<sorn_lib::analyzer::websocket::WsInstanceManager>(h.runtime().executor()));
     const auto port = broadcast_test::free_port();
     h.set_options(R"({"ws_broadcast_enabled":false})");
     h.set_options(port_map(port));

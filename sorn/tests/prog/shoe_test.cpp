@@ -4,40 +4,14 @@
 
 #include "common/json/writer.hpp"
 #include "fixtures/log_capture.hpp"
+#include "fixtures/udp_listener.hpp"
 
-#include <boost/asio/ip/udp.hpp>
 #include <gtest/gtest.h>
-
-#include <array>
-#include <thread>
 
 namespace prog_test {
 namespace {
 
-namespace asio = boost::asio;
-
-// A loopback UDP socket that waits (bounded) for one datagram.
-class UdpListener {
- public:
-  UdpListener() : socket_(io_, asio::ip::udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0)) {
-    socket_.non_blocking(true);
-  }
-  std::uint16_t port() const { return socket_.local_endpoint().port(); }
-  std::optional<std::string> receive(int tries = 300) {
-    std::array<char, 65536> data{};
-    for (int i = 0; i < tries; ++i) {
-      boost::system::error_code ec;
-      const auto size = socket_.receive(asio::buffer(data), 0, ec);
-      if (!ec) return std::string(data.data(), size);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return std::nullopt;
-  }
-
- private:
-  asio::io_context io_;
-  asio::ip::udp::socket socket_;
-};
+using sorn_test::UdpListener;
 
 std::string statistic_frame(std::string_view table, std::string_view roads, std::string_view extra = "") {
   boost::json::object body{{"table", table}, {"value", roads}};
