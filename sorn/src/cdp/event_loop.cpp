@@ -41,7 +41,7 @@ boost::asio::awaitable<void> watch_stop(sorn::async::WatchReceiver<bool> stop, s
 
 }  // namespace
 
-boost::asio::awaitable<void> run_event_loop(std::shared_ptr<sorn::shell::EventSink> app, CdpEventReceiver events,
+boost::asio::awaitable<EventLoopEnd> run_event_loop(std::shared_ptr<sorn::shell::EventSink> app, CdpEventReceiver events,
                                             sorn::async::WatchReceiver<bool> stop, SharedCdpManagerSlot cdp_manager,
                                             std::shared_ptr<analyzer::websocket::WsHandler> ws_handler,
                                             SharedStrategyManager strategy_manager,
@@ -64,6 +64,7 @@ boost::asio::awaitable<void> run_event_loop(std::shared_ptr<sorn::shell::EventSi
   boost::asio::co_spawn(executor, watch_stop(std::move(watcher_stop), stop_state, std::move(close_queue)),
                         boost::asio::detached);
 
+  EventLoopEnd end = EventLoopEnd::stopped;
   for (;;) {
     if (stop.get()) {
       if (stop_state->woke_waiting)
@@ -78,11 +79,13 @@ boost::asio::awaitable<void> run_event_loop(std::shared_ptr<sorn::shell::EventSi
     if (stop.get()) continue;  // a pending stop wins over queued events
     if (!item) {
       SORN_LOG_DEBUG(kTarget, "[EventLoop] Event channel closed");
+      end = EventLoopEnd::queue_closed;
       break;
     }
     if (auto* event = std::get_if<CdpEvent>(&*item)) co_await dispatch_cdp_event(std::move(*event), handles);
   }
   SORN_LOG_DEBUG(kTarget, "[EventLoop] Event loop ended");
+  co_return end;
 }
 
 }  // namespace sorn_lib::cdp

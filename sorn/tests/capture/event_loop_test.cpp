@@ -27,7 +27,7 @@ CdpMessage attached(const std::string& n) {
 
 class EventLoop : public CaptureTest {
  protected:
-  std::future<void> start_loop(sorn::async::WatchReceiver<bool> stop) {
+  std::future<sorn_lib::cdp::EventLoopEnd> start_loop(sorn::async::WatchReceiver<bool> stop) {
     return start(sorn_lib::cdp::run_event_loop(handles.app, sorn_lib::cdp::CdpEventReceiver(queue), std::move(stop),
                                                handles.cdp_manager, handles.ws_handler, handles.strategy_manager,
                                                handles.target_manager));
@@ -35,7 +35,12 @@ class EventLoop : public CaptureTest {
   bool dispatched(const std::string& n) {
     return run(handles.target_manager->get_target_id_by_session("s" + n)).has_value();
   }
-  void finish(std::future<void>& loop) { ASSERT_EQ(loop.wait_for(10s), std::future_status::ready); }
+  // Why the loop ended.
+  sorn_lib::cdp::EventLoopEnd finish(std::future<sorn_lib::cdp::EventLoopEnd>& loop) {
+    if (loop.wait_for(10s) == std::future_status::ready) return loop.get();
+    ADD_FAILURE() << "the event loop did not end";
+    return sorn_lib::cdp::EventLoopEnd::stopped;
+  }
 
   sorn_lib::cdp::EventHandles handles = make_handles();
   std::shared_ptr<sorn::async::Channel<CdpMessage>> queue =
@@ -48,7 +53,7 @@ TEST_F(EventLoop, AStopAlreadySetDispatchesNothing) {
   queue->try_send(attached("1"));
   stop.sender.send(true);
   auto loop = start_loop(stop.receiver);
-  finish(loop);
+  EXPECT_EQ(finish(loop), sorn_lib::cdp::EventLoopEnd::stopped);
   EXPECT_FALSE(dispatched("1"));
   EXPECT_THAT(logs.messages(kLoop), ElementsAre("[EventLoop] Starting event loop", "[EventLoop] Shutdown signal received",
                                                 "[EventLoop] Event loop ended"));
@@ -59,7 +64,7 @@ TEST_F(EventLoop, QueuedEventsAreDispatchedInOrderUntilTheQueueCloses) {
   auto loop = start_loop(stop.receiver);
   for (const char* n : {"1", "2", "3"}) queue->try_send(attached(n));
   queue->close();
-  finish(loop);
+  EXPECT_EQ(finish(loop), sorn_lib::cdp::EventLoopEnd::queue_closed);
   EXPECT_TRUE(dispatched("1") && dispatched("2") && dispatched("3"));
   const auto lines = logs.messages(kLoop);
   ASSERT_GE(lines.size(), 2u);
@@ -76,7 +81,7 @@ TEST_F(EventLoop, AStopWhileWaitingEndsTheLoop) {
   queue->try_send(attached("2"));
   for (int i = 0; i < 1000 && !dispatched("2"); ++i) std::this_thread::sleep_for(5ms);
   stop.sender.send(true);
-  finish(loop);
+  EXPECT_EQ(finish(loop), sorn_lib::cdp::EventLoopEnd::stopped);
   EXPECT_TRUE(dispatched("2"));
   EXPECT_EQ(logs.count("[EventLoop] Shutdown via watch channel") + logs.count("[EventLoop] Shutdown signal received"), 1u);
 }
@@ -89,7 +94,7 @@ TEST_F(EventLoop, ADroppedStopSenderLeavesTheLoopServingItsQueue) {
   EXPECT_TRUE(dispatched("1"));
   EXPECT_EQ(loop.wait_for(0s), std::future_status::timeout);
   queue->close();
-  finish(loop);
+  EXPECT_EQ(finish(loop), sorn_lib::cdp::EventLoopEnd::queue_closed);
 }
 
 }  // namespace
