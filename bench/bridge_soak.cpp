@@ -89,9 +89,9 @@ int main(int argc, char** argv) {
   }
   std::atomic<long> texts{0};
   std::atomic<bool> done{false};
+  // A read that runs out of time closes the client: each waits long.
   std::thread reading([&] {
-    while (!done)
-      if (client->read_text(1s)) ++texts;
+    while (!done && client->read_text(120s)) ++texts;
   });
 
   const auto launched = driver.call("launch_chrome", R"({"url":")" + site.lobby_url() + R"("})");

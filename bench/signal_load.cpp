@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -160,7 +161,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (auto& reader : readers) reader->read();
-  std::thread reading([&io] { io.run(); });
+  // Each reader has one read outstanding, so its handlers never overlap.
+  std::vector<std::thread> reading;
+  for (int i = 0; i < 4; ++i) reading.emplace_back([&io] { io.run(); });
 
   // Paced in 1 ms steps so a second's texts are spread over it.
   const auto start = Clock::now();
@@ -176,7 +179,7 @@ int main(int argc, char** argv) {
   // The readers drain what is still in flight.
   std::this_thread::sleep_for(std::chrono::seconds(2));
   io.stop();
-  reading.join();
+  for (auto& thread : reading) thread.join();
 
   std::vector<std::int64_t> all;
   std::uint64_t received = 0, lost = 0, short_of_last = 0;
@@ -193,23 +196,27 @@ int main(int argc, char** argv) {
   // gets, and the gaps among them.
   std::uint64_t stalled_got = 0, stalled_gaps = 0, stalled_next = 0;
   bool stalled_closed = false;
-  beast::get_lowest_layer(stalled).expires_after(std::chrono::seconds(2));
-  for (;;) {
-    beast::flat_buffer buffer;
-    beast::error_code ec;
-    stalled.read(buffer, ec);
-    if (ec) {
-      stalled_closed = ec == websocket::error::closed || ec == asio::error::eof ||
-                       ec == asio::error::connection_reset;
-      break;
-    }
-    const std::string text = beast::buffers_to_string(buffer.data());
-    if (text.find(R"("stype":"load")") == std::string::npos) continue;
-    const auto seq = number_after(text, R"("seq":)");
-    if (stalled_next != 0 && seq > stalled_next) stalled_gaps += seq - stalled_next;
-    stalled_next = seq + 1;
-    ++stalled_got;
-  }
+  beast::flat_buffer stalled_buffer;
+  std::function<void()> read_stalled = [&] {
+    stalled.async_read(stalled_buffer, [&](beast::error_code ec, std::size_t) {
+      if (ec) {
+        stalled_closed = ec != asio::error::operation_aborted;
+        return;
+      }
+      const std::string text = beast::buffers_to_string(stalled_buffer.data());
+      stalled_buffer.consume(stalled_buffer.size());
+      if (text.find(R"("stype":"load")") != std::string::npos) {
+        const auto seq = number_after(text, R"("seq":)");
+        if (stalled_next != 0 && seq > stalled_next) stalled_gaps += seq - stalled_next;
+        stalled_next = seq + 1;
+        ++stalled_got;
+      }
+      read_stalled();
+    });
+  };
+  read_stalled();
+  // Whatever it still gets arrives at once; then the server is quiet.
+  stalled_io.run_for(std::chrono::seconds(3));
 
   std::printf("signal_load: %d readers + 1 stalled, %d texts/s for %.1f s\n", settings.clients, settings.rate, seconds);
   std::printf("sent %llu texts (%.0f/s); delivered %llu to readers (%.0f/s)\n", static_cast<unsigned long long>(sent),

@@ -97,7 +97,8 @@ sorn::Result<ParsedUrl> parse_url(std::string_view input) {
     // the Host header as written.
     const std::string address(authority.substr(1, close - 1));
     in6_addr parsed{};
-    if (::inet_pton(AF_INET6, address.c_str(), &parsed) != 1) return sorn::fail("invalid IPv6 address");
+    if (address.find('\0') != std::string::npos || ::inet_pton(AF_INET6, address.c_str(), &parsed) != 1)
+      return sorn::fail("invalid IPv6 address");
     std::string_view after = authority.substr(close + 1);
     if (!after.empty()) {
       if (after.front() != ':') return sorn::fail("invalid IPv6 address");
