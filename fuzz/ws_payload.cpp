@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::size_t kCap = 1 << 20;
+constexpr std::size_t kCap = 64 << 10;
 
 std::string base64(std::string_view bytes) {
   gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
