@@ -1,14 +1,16 @@
 // The capture path of one page frame: a Network.webSocketFrameReceived
 // CdpEvent through the dispatcher, the WsHandler (registry lookup, activity,
 // unpacking, message filter, PayloadData) to the active strategy, the result
-// store and the parse_result event. The strategy here only wraps the payload
-// in a result, so this is the capture's own cost; strategies add theirs by
-// registering their frames below with their own strategy.
+// store and the parse_result event. The wrapping strategy only wraps the
+// payload in a result, so it measures the capture's own cost; the analysing
+// strategies (type_b, type_c) are measured on the same path with their
+// defaults (goal: median under 60 us per frame).
 //
 // Reports frames per second (items_per_second) and microseconds per frame.
 #include "common/async/runtime.hpp"
 #include "common/shell/event_sink.hpp"
 #include "sorn/src/analyzer/strategy/parse_strategy.hpp"
+#include "sorn/src/analyzer/strategy/strategy_factory.hpp"
 #include "sorn/src/analyzer/strategy/strategy_manager.hpp"
 #include "sorn/src/cdp/dispatch.hpp"
 
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 
 namespace {
 
@@ -93,6 +96,24 @@ std::string sample_frame() {
          R"("timeLeft":12,"beadPlate":[)" + road + R"(],"players":131,"currency":"KRW"}})";
 }
 
+// About 2 KiB of JSON: a table list with nested records, found by type_c's
+// default pattern "update".
+std::string json_frame_2k() {
+  std::string tables;
+  for (int i = 0; i < 18; ++i)
+    tables += std::string(i ? "," : "") + R"({"tableId":"BACCARAT_)" + std::to_string(i) +
+              R"(","name":"Speed Baccarat","open":true,"limits":[1000,5000000],"players":)" + std::to_string(100 + i) + "}";
+  return R"({"type":"widget.availableTables","event":"update","data":{"tables":[)" + tables + R"(]}})";
+}
+
+// About 2 KiB of mixed-case text that only the last default pattern finds,
+// near its end: every pattern is tried on the whole lower-cased text.
+std::string text_frame_2k() {
+  std::string text;
+  while (text.size() < 2000) text += "Table Seven Dealer Shuffles The Shoe And Deals ";
+  return text + "MESSAGE";
+}
+
 CdpEvent frame_event(const std::string& payload) {
   boost::json::object response;
   response["opcode"] = 1;
@@ -109,22 +130,28 @@ CdpEvent frame_event(const std::string& payload) {
   return event;
 }
 
+using StrategyMaker = std::function<std::unique_ptr<strategy::ParseStrategy>()>;
+
 struct Bench {
-  Bench() {
+  explicit Bench(const StrategyMaker& make_strategy) {
     const auto ex = runtime.executor();
     handles.app = sink;
     handles.cdp_manager = sorn_lib::cdp::make_cdp_manager_slot(ex);
     handles.ws_handler = std::make_shared<sorn_lib::analyzer::websocket::WsHandler>(ex);
     handles.strategy_manager = std::make_shared<sorn::async::RwLock<strategy::StrategyManager>>(
-        ex, strategy::StrategyManager([](std::string_view) { return std::make_unique<WrappingStrategy>(); }));
+        ex, strategy::StrategyManager([make_strategy](std::string_view) { return make_strategy(); }));
     handles.pending_requests = std::make_shared<sorn_lib::cdp::PendingRequests>(ex);
     handles.target_manager = std::make_shared<sorn_lib::cdp_target::TargetManager>(ex);
-    runtime.block_on(prepare(handles));
+    // The socket is registered under the filter name its strategy matches it with.
+    const auto filter = make_strategy()->match_ws_filter(kSocketUrl);
+    runtime.block_on(prepare(handles, filter ? filter->name : ""));
   }
 
-  static boost::asio::awaitable<void> prepare(sorn_lib::cdp::EventHandles h) {
+  static constexpr std::string_view kSocketUrl = "wss://h/game/multiwidget/";
+
+  static boost::asio::awaitable<void> prepare(sorn_lib::cdp::EventHandles h, std::string filter) {
     co_await h.target_manager->set_target_session("t1", "s1");
-    co_await h.ws_handler->instance_manager()->register_ws_instance("r1", "t1", "wss://h/game/multiwidget/", "game");
+    co_await h.ws_handler->instance_manager()->register_ws_instance("r1", "t1", std::string(kSocketUrl), filter);
     co_await h.ws_handler->instance_manager()->mark_ws_connected("r1");
   }
 
@@ -137,8 +164,9 @@ struct Bench {
   sorn_lib::cdp::EventHandles handles;
 };
 
-void run_frames(benchmark::State& state, const std::string& payload) {
-  Bench bench;
+void run_frames(benchmark::State& state, const std::string& payload,
+                const StrategyMaker& make_strategy = [] { return std::make_unique<WrappingStrategy>(); }) {
+  Bench bench(make_strategy);
   const CdpEvent event = frame_event(payload);
   std::chrono::duration<double, std::micro> spent{0};
   for (auto _ : state) {
@@ -155,8 +183,21 @@ void run_frames(benchmark::State& state, const std::string& payload) {
 void BM_CapturePlainJsonFrame(benchmark::State& state) { run_frames(state, sample_frame()); }
 void BM_CaptureGzipFrame(benchmark::State& state) { run_frames(state, gzip_base64(sample_frame())); }
 
+StrategyMaker analyser(std::string id) {
+  return [id] { return strategy::create_strategy(id); };
+}
+void BM_TypeBJsonFrame(benchmark::State& state) { run_frames(state, json_frame_2k(), analyser("type_b")); }
+void BM_TypeBTextFrame(benchmark::State& state) { run_frames(state, text_frame_2k(), analyser("type_b")); }
+void BM_TypeCJsonFrame(benchmark::State& state) { run_frames(state, json_frame_2k(), analyser("type_c")); }
+void BM_TypeCTextFrame(benchmark::State& state) { run_frames(state, text_frame_2k(), analyser("type_c")); }
+
 }  // namespace
 
 BENCHMARK(BM_CapturePlainJsonFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CaptureGzipFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Repeated for the median of us_per_frame.
+BENCHMARK(BM_TypeBJsonFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_TypeBTextFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_TypeCJsonFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_TypeCTextFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK_MAIN();

@@ -5,7 +5,7 @@
 // maximum.
 //
 //   bridge_soak [--minutes 30]
-#include "evo_e2e/driver_session.hpp"
+#include "fixtures/driver_session.hpp"
 #include "fixtures/fake_game_site.hpp"
 #include "fixtures/ws_test_client.hpp"
 
@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     if (std::string_view(argv[i]) == "--minutes") minutes = std::max(1, std::atoi(argv[i + 1]));
 
   sorn_test::FakeGameSite site(soak_site(minutes));
-  evo_e2e::DriverSession driver;
+  sorn_test::DriverSession driver(
+      "sorn_lib::analyzer::strategy::evo=info,sorn_lib::infrastructure=info,sorn_lib::cdp::event_loop=warn");
   const pid_t pid = driver.pid();
   const auto port = broadcast_test::free_port();
   driver.call("set_parse_strategy", R"({"strategyId":"evo"})");

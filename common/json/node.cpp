@@ -66,6 +66,45 @@ boost::json::value Node::to_value() const {
   return nullptr;
 }
 
+namespace {
+
+void fill_from_value(Node& out, const boost::json::value& value, std::size_t& ordinal) {
+  out.begin = {1, ordinal++};
+  switch (value.kind()) {
+    case boost::json::kind::null: out.kind = Node::Kind::null; break;
+    case boost::json::kind::bool_: out.kind = Node::Kind::boolean; out.boolean = value.get_bool(); break;
+    case boost::json::kind::int64: out.kind = Node::Kind::int64; out.int64 = value.get_int64(); break;
+    case boost::json::kind::uint64: out.kind = Node::Kind::uint64; out.uint64 = value.get_uint64(); break;
+    case boost::json::kind::double_: out.kind = Node::Kind::double_; out.double_ = value.get_double(); break;
+    case boost::json::kind::string: out.kind = Node::Kind::string; out.string = value.get_string(); break;
+    case boost::json::kind::array:
+      out.kind = Node::Kind::array;
+      out.items.resize(value.get_array().size());
+      for (std::size_t i = 0; i < out.items.size(); ++i) fill_from_value(out.items[i], value.get_array()[i], ordinal);
+      break;
+    case boost::json::kind::object:
+      out.kind = Node::Kind::object;
+      for (const auto& entry : value.get_object()) {
+        Member member;
+        member.key = entry.key();
+        member.key_end = {1, ordinal++};
+        fill_from_value(member.value, entry.value(), ordinal);
+        out.members.push_back(std::move(member));
+      }
+      break;
+  }
+  out.end = {1, ordinal++};
+}
+
+}  // namespace
+
+Node Node::from_value(const boost::json::value& value) {
+  Node out;
+  std::size_t ordinal = 0;
+  fill_from_value(out, value, ordinal);
+  return out;
+}
+
 std::string Node::unexpected() const {
   switch (kind) {
     case Kind::null: return "null";

@@ -58,6 +58,10 @@ struct Node {
   const Node* find(std::string_view key) const;
   // DOM copy; of duplicate keys the last one wins.
   boost::json::value to_value() const;
+  // Tree of an already parsed value, for readers that serve both sources.
+  // Positions only order the values (line 1, column = the value's number in
+  // document order), so "the earliest failure" still follows the value.
+  static Node from_value(const boost::json::value& value);
   // serde-style description of what was found: `string "abc"`,
   // `integer `5``, `floating point `1.5``, `boolean `true``, `null`,
   // `sequence`, `map`.
@@ -108,6 +112,12 @@ class RecordReader {
   void include(RecordReader& nested);
   bool failed() const { return error_.has_value(); }
   Result<void> finish();
+  // finish() without the position suffix: the failure and where it is.
+  struct Failure {
+    std::string text;
+    Position at;
+  };
+  std::optional<Failure> finish_failure();
 
  private:
   const Node* required(std::string_view key);

@@ -124,7 +124,7 @@ std::optional<std::uint64_t> RecordReader::optional_uint64(std::string_view key)
 }
 const Node* RecordReader::optional_node(std::string_view key) { return lookup(key); }
 
-Result<void> RecordReader::finish() {
+std::optional<RecordReader::Failure> RecordReader::finish_failure() {
   // A second occurrence of a field that was read is reported at its key.
   for (const auto& key : read_keys_) {
     bool seen = false;
@@ -137,8 +137,14 @@ Result<void> RecordReader::finish() {
       seen = true;
     }
   }
-  if (!error_) return success();
-  return sorn::fail(*error_ + position_suffix(error_at_));
+  if (!error_) return std::nullopt;
+  return Failure{*error_, error_at_};
+}
+
+Result<void> RecordReader::finish() {
+  auto failure = finish_failure();
+  if (!failure) return success();
+  return sorn::fail(failure->text + position_suffix(failure->at));
 }
 
 }  // namespace sorn::json

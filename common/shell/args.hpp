@@ -40,6 +40,9 @@ class Args {
   // The type error for `key` whose value (or an item of it) is `found`, for
   // callers that read a key in a shape of their own.
   sorn::Error type_error(std::string_view key, const boost::json::value& found, std::string_view expected) const;
+  // The argument error for `key` with a cause of the caller's own (a record
+  // reader's text).
+  sorn::Error invalid(std::string_view key, std::string_view cause) const { return error(key, cause); }
 
  private:
   // The value under `key`, or the missing-key error.

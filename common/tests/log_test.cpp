@@ -1,4 +1,5 @@
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,22 @@ TEST_F(LogTest, OnlyEnabledRecordsAreFormattedAndDelivered) {
   EXPECT_EQ(records[0].message, "[Connection] Connected to ws://x costly");
   EXPECT_NE(records[0].file.find("log_test.cpp"), std::string::npos);
   EXPECT_EQ(records[0].line, line);
+}
+
+TEST(LogRedaction, SessionIdsAreMaskedInAnyCase) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"wss://h/ws?JSESSIONID=abc&multiTable=true", "wss://h/ws?JSESSIONID=***&multiTable=true"},
+      {"https://h/p;jsessionid=abc?x=1", "https://h/p;jsessionid=***?x=1"},
+      {"a?JSessionId=1#frag JSESSIONID=2;b", "a?JSessionId=***#frag JSESSIONID=***;b"},
+      {"https://h/p?JSESSIONID=", "https://h/p?JSESSIONID=***"},
+      {"https://h/p?JSESSIONID", "https://h/p?JSESSIONID"},
+      {"https://h/p?userId=7", "https://h/p?userId=7"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sorn::log::redact_session_ids(c.text), c.shown) << c.text;
 }
 
 TEST(LogStderr, EnvLoggerLines) {

@@ -45,8 +45,20 @@ function styleKit(): Plugin {
   };
 }
 
+// The development server's stand-in for the native page interface; only
+// `vite` serve applies it, so it never reaches the built page.
+function developmentBridge(): Plugin {
+  return {
+    name: 'development-bridge',
+    apply: 'serve',
+    transformIndexHtml: () => [{ tag: 'script', attrs: { type: 'module', src: '/src/dev/bridgeDouble.ts' }, injectTo: 'head' }],
+  };
+}
+
 export default defineConfig({
-  plugins: [preact(), styleKit()],
+  plugins: [preact(), styleKit(), developmentBridge()],
+  // The program never loads it: it always shows its embedded page.
+  server: { host: '127.0.0.1', port: 1432, strictPort: true },
   build: {
     // Inline data: assets would be refused by the page's content security
     // policy for fonts and scripts; keep every asset a file of its own.
@@ -55,5 +67,6 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
+    include: ['src/**/*.test.{ts,tsx}'],
   },
 });

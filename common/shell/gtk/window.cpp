@@ -294,12 +294,16 @@ void Window::Impl::build(const std::string& data_dir) {
                    this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannel, nullptr);
 
+  // The board's pick alarm sounds on its own, never after a click.
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
-                                      content, nullptr));
+                                      content, "website-policies", policies, nullptr));
+  g_object_unref(policies);
   link->view = view;
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   // A developer switch: the page's console lines on standard error.
   const char* console = std::getenv("SORN_PAGE_CONSOLE");
   webkit_settings_set_enable_write_console_messages_to_stdout(
@@ -368,6 +372,8 @@ void Window::set_external_opener(std::function<void(const std::string&)> opener)
 void Window::show() {
   gtk_widget_show_all(impl_->window);
   gtk_window_present(GTK_WINDOW(impl_->window));
+  // Keys go to the page from the start (Ctrl+, and the page's controls).
+  gtk_widget_grab_focus(GTK_WIDGET(impl_->view));
 }
 
 void Window::load_start_page() { webkit_web_view_load_uri(impl_->view, std::string(kStartUri).c_str()); }

@@ -1,6 +1,5 @@
 #include "common/shell/testing/program_window.hpp"
 
-#include "common/shell/testing/x_window.hpp"
 #include "common/shell/testing/xvfb.hpp"
 
 #include <thread>
@@ -29,7 +28,8 @@ ProgramWindowResult run_program_window(const ProgramWindowRun& run) {
     result.failure = xvfb.error();
     return result;
   }
-  std::string home = make_temp_dir("sorn-window-run-");
+  std::string home = run.home.empty() ? make_temp_dir("sorn-window-run-") : run.home;
+  result.home = home;
   ProcessOptions options;
   options.argv = {run.program};
   options.cwd = home;
@@ -74,6 +74,13 @@ ProgramWindowResult run_program_window(const ProgramWindowRun& run) {
   // WebKit writes the page's console lines to standard error.
   result.ready = wait_for_text(options.stderr_path, run.ready_line, *child);
 
+  if (run.steps && result.ready) {
+    if (!(*display)->focus(window)) result.failure = "the window did not take the focus";
+    WindowSteps steps{**display, window,
+                      [&](const std::string& text) { return wait_for_text(options.stderr_path, text, *child); }};
+    if (result.failure.empty()) result.failure = run.steps(steps);
+  }
+
   // The page paints shortly after its script ran.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   do {
@@ -86,7 +93,8 @@ ProgramWindowResult run_program_window(const ProgramWindowRun& run) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   } while (std::chrono::steady_clock::now() < deadline);
 
-  if (!(*display)->request_close(window)) result.failure = "WM_DELETE_WINDOW could not be sent";
+  if (!(*display)->request_close(window) && result.failure.empty())
+    result.failure = "WM_DELETE_WINDOW could not be sent";
   return finish();
 }
 

@@ -2,7 +2,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdio>
 #include <functional>
@@ -128,6 +131,78 @@ bool XDisplay::request_close(unsigned long window) {
   Status sent = XSendEvent(display, window, False, NoEventMask, &event);
   XFlush(display);
   return sent != 0;
+}
+
+namespace {
+
+// Gives X and the toolkit time to take each key in order.
+void settle(Display* display) {
+  XFlush(display);
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
+KeySym modifier_keysym(const std::string& name) {
+  if (name == "ctrl") return XK_Control_L;
+  if (name == "shift") return XK_Shift_L;
+  if (name == "alt") return XK_Alt_L;
+  return NoSymbol;
+}
+
+// Presses `keycodes` in order and releases them in reverse.
+void chord(Display* display, const std::vector<KeyCode>& keycodes) {
+  for (KeyCode code : keycodes) XTestFakeKeyEvent(display, code, True, CurrentTime);
+  for (auto it = keycodes.rbegin(); it != keycodes.rend(); ++it) XTestFakeKeyEvent(display, *it, False, CurrentTime);
+  settle(display);
+}
+
+}  // namespace
+
+bool XDisplay::focus(unsigned long window) {
+  Display* display = as_display(display_);
+  XRaiseWindow(display, window);
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  settle(display);
+  Window focused = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focused, &revert);
+  return focused == window;
+}
+
+sorn::Result<void> XDisplay::key(const std::string& combination) {
+  Display* display = as_display(display_);
+  std::vector<KeyCode> keycodes;
+  std::size_t start = 0;
+  while (start <= combination.size()) {
+    std::size_t end = combination.find('+', start);
+    if (end == std::string::npos) end = combination.size();
+    std::string name = combination.substr(start, end - start);
+    KeySym sym = modifier_keysym(name);
+    if (sym == NoSymbol) sym = XStringToKeysym(name.c_str());
+    KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
+    if (code == 0) return sorn::fail("no key named \"" + name + "\"");
+    keycodes.push_back(code);
+    start = end + 1;
+  }
+  chord(display, keycodes);
+  return sorn::success();
+}
+
+sorn::Result<void> XDisplay::type_text(const std::string& text) {
+  Display* display = as_display(display_);
+  KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+  for (char c : text) {
+    KeySym sym = c == '\n' ? XK_Return : c == '\t' ? XK_Tab : static_cast<KeySym>(static_cast<unsigned char>(c));
+    if (c != '\n' && c != '\t' && (c < 0x20 || c > 0x7e)) return sorn::fail("not printable ASCII");
+    KeyCode code = XKeysymToKeycode(display, sym);
+    if (code == 0) return sorn::fail(std::string("no key types \"") + c + "\"");
+    // Level 0 of the key types it plain; otherwise it needs Shift.
+    if (XkbKeycodeToKeysym(display, code, 0, 0) == sym)
+      chord(display, {code});
+    else
+      chord(display, {shift, code});
+  }
+  return sorn::success();
 }
 
 }  // namespace sorn::shell::testing

@@ -1,7 +1,8 @@
 #pragma once
 // What a window test asks of the X server about a top-level window, through
-// Xlib: find it by title, read its size, capture it, and close it the way a
-// window manager would (WM_DELETE_WINDOW; bare Xvfb has no manager).
+// Xlib: find it by title, read its size, capture it, type into it (XTest),
+// and close it the way a window manager would (WM_DELETE_WINDOW; bare Xvfb
+// has no manager).
 #include "common/core/result.hpp"
 
 #include <chrono>
@@ -33,6 +34,16 @@ class XDisplay {
   sorn::Result<Capture> capture(unsigned long window);
   // Sends WM_DELETE_WINDOW, as a window manager does on a click on close.
   bool request_close(unsigned long window);
+
+  // Keyboard input through XTest, delivered to the window holding the focus.
+  // Bare Xvfb has no window manager to give it: `focus` does.
+  bool focus(unsigned long window);
+  // One key with optional modifiers, by X key names joined with "+":
+  // "Tab", "Return", "Escape", "ctrl+comma", "shift+Tab" ("ctrl", "shift",
+  // "alt" name the left modifier keys). Fails on an unknown name.
+  sorn::Result<void> key(const std::string& combination);
+  // Printable ASCII, "\n" as Return and "\t" as Tab; fails on anything else.
+  sorn::Result<void> type_text(const std::string& text);
 
  private:
   explicit XDisplay(void* display) : display_(display) {}

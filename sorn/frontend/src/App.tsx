@@ -1,41 +1,102 @@
-import { useEffect, useState } from 'preact/hooks';
-import { invoke } from './bridge';
+// The root component: routes, the root redirect, the not-found view and the
+// App Settings dialog (Ctrl+, anywhere).
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { SettingsDialog, type SettingsValues } from './components/SettingsDialog';
+import { StrategyEvo, StrategyProg, StrategyTypeB, StrategyTypeC } from './pages/StrategyPages';
+import type { NativeInterop } from './services/nativeInterop';
+import { ShellContext, type Shell } from './shell/context';
+import { isRootPath, navigate, usePath } from './shell/router';
+import { launchUrl as storedLaunchUrl, pageOf, saveSettings, startStrategy } from './shell/settings';
+import { setTheme, storedTheme } from './shell/theme';
 
-// Start page: asks the core for its version once on start and again on demand.
-export function App() {
-  const [version, setVersion] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
+const ROUTES: Record<string, () => preact.JSX.Element> = {
+  '/strategy/prog': StrategyProg,
+  '/strategy/evo': StrategyEvo,
+  '/strategy/type-b': StrategyTypeB,
+  '/strategy/type-c': StrategyTypeC,
+};
 
-  const checkVersion = () =>
-    invoke<string>('get_app_version').then(
-      (reply) => {
-        setVersion(reply);
-        setError(null);
-        console.info(`page ready: get_app_version -> ${reply}`);
-      },
-      (reason) => setError(String(reason)),
-    );
+export function App({ interop }: { interop: NativeInterop }) {
+  const path = usePath();
+  const [launchUrl, setLaunchUrl] = useState(storedLaunchUrl);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const settingsOpener = useRef<HTMLElement | null>(null);
+  const settingsOpenNow = useRef(false);
 
   useEffect(() => {
-    checkVersion();
-  }, []);
+    if (isRootPath(path)) navigate(pageOf(startStrategy()).path, { replace: true });
+  }, [path]);
 
+  const shell = useMemo<Shell>(
+    () => ({
+      interop,
+      launchUrl,
+      openSettings(opener) {
+        if (settingsOpenNow.current) return;
+        settingsOpenNow.current = true;
+        settingsOpener.current = opener ?? (document.activeElement as HTMLElement | null);
+        setSettingsOpen(true);
+      },
+    }),
+    [interop, launchUrl],
+  );
+
+  // Bound as soon as the page is drawn, so an early Ctrl+, is not lost.
+  useLayoutEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.ctrlKey && !event.altKey && !event.metaKey && event.key === ',') {
+        event.preventDefault();
+        shell.openSettings(document.activeElement as HTMLElement | null);
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [shell]);
+
+  const closeSettings = () => {
+    settingsOpenNow.current = false;
+    setSettingsOpen(false);
+    const opener = settingsOpener.current;
+    settingsOpener.current = null;
+    if (opener?.isConnected) setTimeout(() => opener.focus());
+  };
+
+  const save = (values: SettingsValues) => {
+    const startChanged = values.startStrategy !== startStrategy();
+    saveSettings(values.launchUrl, values.startStrategy);
+    setTheme(values.theme);
+    setLaunchUrl(values.launchUrl);
+    closeSettings();
+    // With no menu between pages, the start strategy is how the user gets
+    // to another page.
+    if (startChanged) navigate('/');
+  };
+
+  const Page = ROUTES[path];
   return (
-    <main class="mx-auto flex max-w-xl flex-col items-center gap-4 p-10">
-      <h1 class="text-3xl font-bold">Sorn</h1>
-      <button
-        type="button"
-        class="rounded bg-sky-700 px-4 py-2 font-semibold text-white hover:bg-sky-600"
-        onClick={checkVersion}
-      >
-        Check version
-      </button>
-      {version !== null && <p data-testid="version">Version {version}</p>}
-      {error !== null && (
-        <p role="alert" class="text-red-400">
-          {error}
-        </p>
+    <ShellContext.Provider value={shell}>
+      {Page ? <Page key={path} /> : isRootPath(path) ? null : <NotFound />}
+      {settingsOpen && (
+        <SettingsDialog
+          initial={{ launchUrl, startStrategy: startStrategy(), theme: storedTheme() }}
+          onSave={save}
+          onCancel={closeSettings}
+        />
       )}
+    </ShellContext.Provider>
+  );
+}
+
+function NotFound() {
+  useEffect(() => {
+    document.title = 'Not found';
+    return () => {
+      document.title = 'Sorn';
+    };
+  }, []);
+  return (
+    <main class="p-10">
+      <p role="alert">Sorry, there's nothing at this address.</p>
     </main>
   );
 }

@@ -12,15 +12,33 @@ declare global {
 }
 
 const missing = 'the page interface is missing';
+let answeredOnce = false;
 
-export function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
-  const shell = window.__SORN__;
-  if (!shell) return Promise.reject(missing);
-  return shell.invoke(command, args) as Promise<T>;
+function errorText(reason: unknown): string {
+  return reason instanceof Error ? reason.message : String(reason);
 }
 
-export function listen<T>(event: string, handler: (payload: T) => void): () => void {
+// A command without arguments goes out with its name alone. A rejection
+// becomes an Error carrying the native text.
+export async function invoke(command: string, args?: Record<string, unknown>): Promise<unknown> {
   const shell = window.__SORN__;
   if (!shell) throw new Error(missing);
-  return shell.listen(event, handler as (payload: unknown) => void);
+  let reply: unknown;
+  try {
+    reply = args === undefined ? await shell.invoke(command) : await shell.invoke(command, args);
+  } catch (reason) {
+    throw new Error(errorText(reason));
+  }
+  if (!answeredOnce) {
+    answeredOnce = true;
+    // The window test waits for this line on the console.
+    console.info(`page ready: ${command} answered`);
+  }
+  return reply;
+}
+
+export function listen(event: string, handler: (payload: unknown) => void): () => void {
+  const shell = window.__SORN__;
+  if (!shell) throw new Error(missing);
+  return shell.listen(event, handler);
 }

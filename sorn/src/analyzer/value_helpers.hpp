@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace re2 {
@@ -27,6 +28,11 @@ inline constexpr const char* kTableIdPattern =
 // character "B" (blue) gives "P", "R" (red) gives "B", "G" (green) gives "T";
 // anything else, and empty cells, give nothing.
 std::string road_cells_to_shoe(const std::vector<std::vector<std::string>>& cells);
+
+// A balance text: a decimal floating-point number between blanks, an
+// optional leading '+'. Texts that read as NaN or an infinity are refused
+// like any other unreadable text.
+std::optional<double> balance_from_text(std::string_view text);
 
 // Lowercase hex of the first min(size, limit) bytes, two digits per byte.
 std::string bytes_to_hex(std::span<const std::uint8_t> bytes, std::optional<std::size_t> limit = std::nullopt);

@@ -31,7 +31,7 @@ std::shared_ptr<AppState> app_state_new(sorn::async::Executor ex) {
   state->chrome_process = std::make_shared<RwLock<std::optional<chrome::ChromeProcess>>>(ex);
   state->cdp_port = std::make_shared<RwLock<std::optional<std::uint16_t>>>(ex);
   state->option_storage = std::make_shared<RwLock<std::optional<std::shared_ptr<storage::OptionStorage>>>>(ex);
-  state->automation = std::make_shared<automation::AutomationScheduler>();
+  state->automation = std::make_shared<automation::AutomationScheduler>(ex, automation::system_scheduler_clock());
   return state;
 }
 

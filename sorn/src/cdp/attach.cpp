@@ -1,6 +1,7 @@
 #include "sorn/src/cdp/attach.hpp"
 
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 #include "sorn/src/analyzer/websocket/page_scripts.hpp"
 #include "sorn/src/cdp/frontend_events.hpp"
 
@@ -222,12 +223,12 @@ asio::awaitable<void> handle_target_created(std::shared_ptr<sorn::shell::EventSi
   const std::string type = info.type;
   const std::string url = info.url;
 
-  SORN_LOG_DEBUG(kTarget, "[EventLoop] Target created: {} ({}) - {}", target_id, type, url);
+  SORN_LOG_DEBUG(kTarget, "[EventLoop] Target created: {} ({}) - {}", target_id, type, sorn::log::redact_session_ids(url));
   co_await targets->upsert_target(std::move(info));
   emit_target_created(*app, target_id, type, url);
 
   if (!is_attachable(type)) {
-    SORN_LOG_DEBUG(kTarget, "[EventLoop] Skipping attach for type: {} (url: {})", type, url);
+    SORN_LOG_DEBUG(kTarget, "[EventLoop] Skipping attach for type: {} (url: {})", type, sorn::log::redact_session_ids(url));
     co_return;
   }
   if (auto entry = co_await targets->get_target(target_id); entry && entry->session_id) {

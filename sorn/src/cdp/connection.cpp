@@ -230,11 +230,9 @@ asio::awaitable<std::optional<CdpMessage>> CdpEventReceiver::receive() {
 
 std::optional<CdpMessage> CdpEventReceiver::try_receive() { return queue_->try_receive(); }
 
-std::function<void()> CdpEventReceiver::closer() const {
-  std::weak_ptr<sorn::async::Channel<CdpMessage>> queue = queue_;
-  return [queue] {
-    if (auto held = queue.lock()) held->close();
-  };
+asio::awaitable<void> CdpEventReceiver::ready() {
+  auto queue = queue_;
+  co_await queue->ready();
 }
 
 CdpConnection::CdpConnection(std::shared_ptr<Shared> shared, CdpEventReceiver events)
@@ -257,7 +255,7 @@ void CdpConnection::close_commands() {
 
 asio::awaitable<CdpResult<CdpConnection>> CdpConnection::connect(std::uint16_t port,
                                                                 ConnectionOptions options) {
-  auto body = co_await fetch_version_body(port, options);
+  auto body = co_await fetch_devtools_body(port, "/json/version", options.http_timeout);
   if (!body) co_return body.error();
   auto version = parse_version_info(*body);
   if (!version) co_return CdpClientError::serialization("JSON parse failed: " + version.error());

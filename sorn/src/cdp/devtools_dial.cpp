@@ -28,16 +28,16 @@ std::string host_header(std::uint16_t port) { return fmt::format("127.0.0.1:{}",
 
 }  // namespace
 
-asio::awaitable<CdpResult<std::string>> fetch_version_body(std::uint16_t port,
-                                                           ConnectionOptions options) {
+asio::awaitable<CdpResult<std::string>> fetch_devtools_body(std::uint16_t port, std::string path,
+                                                            std::chrono::milliseconds timeout) {
   auto failed = [](const boost::system::error_code& ec) {
     return CdpClientError::websocket("HTTP request failed: " + ec.message());
   };
   beast::tcp_stream stream(co_await asio::this_coro::executor);
-  stream.expires_after(options.http_timeout);
+  stream.expires_after(timeout);
   if (auto [ec] = co_await stream.async_connect(loopback(port), kTuple); ec) co_return failed(ec);
 
-  http::request<http::empty_body> request{http::verb::get, "/json/version", 11};
+  http::request<http::empty_body> request{http::verb::get, path, 11};
   request.set(http::field::host, host_header(port));
   if (auto [ec, n] = co_await http::async_write(stream, request, kTuple); ec) co_return failed(ec);
 

@@ -1,8 +1,9 @@
 #pragma once
 // The two steps of opening the DevTools socket: the /json/version GET and
-// the WebSocket dial. Both send Host "127.0.0.1:{port}" and no Origin
-// (Chromium builds the debugger URL from Host and refuses an Origin), and
-// both are bounded by the options' time-outs. Internal to the connection.
+// the WebSocket dial; the GET also serves other DevTools HTTP paths
+// (/json/list). Both send Host "127.0.0.1:{port}" and no Origin (Chromium
+// builds the debugger URL from Host and refuses an Origin), and both are
+// bounded by time-outs.
 #include "sorn/src/cdp/client_error.hpp"
 #include "sorn/src/cdp/connection.hpp"
 
@@ -11,6 +12,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,10 +23,11 @@ namespace sorn_lib::cdp {
 
 using DevToolsSocket = boost::beast::websocket::stream<boost::beast::tcp_stream>;
 
-// The body of GET /json/version, whatever the status. WebSocketError
-// "HTTP request failed: {}" when the request fails.
-boost::asio::awaitable<CdpResult<std::string>> fetch_version_body(std::uint16_t port,
-                                                                  ConnectionOptions options);
+// The body of GET `path` on 127.0.0.1:{port}, whatever the status, within
+// `timeout`. WebSocketError "HTTP request failed: {}" when the request fails
+// or times out.
+boost::asio::awaitable<CdpResult<std::string>> fetch_devtools_body(std::uint16_t port, std::string path,
+                                                                   std::chrono::milliseconds timeout);
 
 // ws://127.0.0.1:{port}/path or ws://localhost:{port}/path; nullopt for
 // anything else.

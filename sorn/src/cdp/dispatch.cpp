@@ -8,6 +8,7 @@
 #include "sorn/src/cdp/ws_sync.hpp"
 
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 #include <string_view>
 
@@ -25,7 +26,7 @@ void trace_target_event(const CdpEvent& event) {
   if (params == nullptr) return;
   if (const json::value* info = object_member(params, "targetInfo")) {
     SORN_LOG_INFO(kTarget, "[Target]   {} | {} | {}", text_member(info, "targetId").value_or("-"),
-                  text_member(info, "type").value_or("-"), text_member(info, "url").value_or("-"));
+                  text_member(info, "type").value_or("-"), sorn::log::redact_session_ids(text_member(info, "url").value_or("-")));
   } else if (const auto id = text_member(params, "targetId")) {
     SORN_LOG_INFO(kTarget, "[Target]   {}", *id);
   }
@@ -63,7 +64,7 @@ asio::awaitable<void> on_info_changed(const CdpEvent& event, const EventHandles&
     SORN_LOG_WARN(kTarget, "[EventLoop] Failed to parse targetInfo: {}", parsed.error());
     co_return;
   }
-  SORN_LOG_DEBUG(kTarget, "[EventLoop] Target info changed: {} -> {}", parsed->target_id, parsed->url);
+  SORN_LOG_DEBUG(kTarget, "[EventLoop] Target info changed: {} -> {}", parsed->target_id, sorn::log::redact_session_ids(parsed->url));
   const TargetInfo target = *parsed;
   co_await handles.target_manager->upsert_target(target);
   emit_target_info_changed(*handles.app, target.target_id, target.type, target.title, target.url);

@@ -5,6 +5,7 @@
 #include "sorn/src/cdp/frontend_events.hpp"
 
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 #include <boost/json/object.hpp>
 
@@ -28,7 +29,7 @@ asio::awaitable<void> on_request_will_be_sent(const CdpEvent& event, const Event
   auto manager = co_await handles.strategy_manager->read();
   auto match = manager->strategy().match_http_filter(*url);
   if (!match) {
-    SORN_LOG_TRACE(kTarget, "[EventLoop] URL filtered by strategy: {}", *url);
+    SORN_LOG_TRACE(kTarget, "[EventLoop] URL filtered by strategy: {}", sorn::log::redact_session_ids(*url));
     co_return;
   }
   // Member by member: GCC 12 mishandles braced temporaries inside coroutines.
@@ -40,7 +41,7 @@ asio::awaitable<void> on_request_will_be_sent(const CdpEvent& event, const Event
     auto pending = co_await handles.pending_requests->write();
     pending->insert_or_assign(std::string(*request_id), std::move(tracked));
   }
-  SORN_LOG_DEBUG(kTarget, "[EventLoop] HTTP request tracked (filter: {}): {}", match->name, *url);
+  SORN_LOG_DEBUG(kTarget, "[EventLoop] HTTP request tracked (filter: {}): {}", match->name, sorn::log::redact_session_ids(*url));
 }
 
 asio::awaitable<std::optional<PendingHttpRequest>> take_pending(const EventHandles& handles,
@@ -68,15 +69,15 @@ asio::awaitable<void> on_loading_finished(const CdpEvent& event, const EventHand
   const std::string id(*request_id);
   auto request = co_await take_pending(handles, id);
   if (!request) co_return;
-  SORN_LOG_DEBUG(kTarget, "[EventLoop] loadingFinished: {} (pending found)", request->url);
+  SORN_LOG_DEBUG(kTarget, "[EventLoop] loadingFinished: {} (pending found)", sorn::log::redact_session_ids(request->url));
   if (!request->session_id) {
-    SORN_LOG_DEBUG(kTarget, "[EventLoop] No session_id for request: {}", request->url);
+    SORN_LOG_DEBUG(kTarget, "[EventLoop] No session_id for request: {}", sorn::log::redact_session_ids(request->url));
     co_return;
   }
 
   auto slot = co_await handles.cdp_manager->read();
   if (!slot->has_value()) {
-    SORN_LOG_DEBUG(kTarget, "[EventLoop] No CDP manager for: {}", request->url);
+    SORN_LOG_DEBUG(kTarget, "[EventLoop] No CDP manager for: {}", sorn::log::redact_session_ids(request->url));
     co_return;
   }
   CdpManager cdp = **slot;  // copies share one state; the read lock stays held
@@ -84,32 +85,32 @@ asio::awaitable<void> on_loading_finished(const CdpEvent& event, const EventHand
   std::string method = "Network.getResponseBody";
   auto reply = co_await cdp.send_to_session(*request->session_id, std::move(method), std::move(params));
   if (!reply) {
-    SORN_LOG_DEBUG(kTarget, "[EventLoop] getResponseBody failed for {}: {}", request->url, reply.error().display());
+    SORN_LOG_DEBUG(kTarget, "[EventLoop] getResponseBody failed for {}: {}", sorn::log::redact_session_ids(request->url), reply.error().display());
     co_return;
   }
   if (!reply->result) {
-    SORN_LOG_DEBUG(kTarget, "[EventLoop] No result in response for: {} (error: {})", request->url,
+    SORN_LOG_DEBUG(kTarget, "[EventLoop] No result in response for: {} (error: {})", sorn::log::redact_session_ids(request->url),
                    debug_error(reply->error));
     co_return;
   }
   const auto body = text_member(&*reply->result, "body");
   if (!body) {
-    SORN_LOG_DEBUG(kTarget, "[EventLoop] No body in response for: {}", request->url);
+    SORN_LOG_DEBUG(kTarget, "[EventLoop] No body in response for: {}", sorn::log::redact_session_ids(request->url));
     co_return;
   }
   // The base64 flag is not read: a binary body reaches the strategy as its base64 text.
-  SORN_LOG_DEBUG(kTarget, "[EventLoop] Got body for {}: {} bytes", request->url, body->size());
+  SORN_LOG_DEBUG(kTarget, "[EventLoop] Got body for {}: {} bytes", sorn::log::redact_session_ids(request->url), body->size());
 
   auto strategies = co_await handles.strategy_manager->read();
   const auto payload = analyzer::strategy::PayloadData::from_text(std::string(*body));
   auto result = strategies->strategy().parse_http(request->filter_name, request->url, payload);
   if (!result) {
-    SORN_LOG_DEBUG(kTarget, "[EventLoop] Strategy returned None for: {}", request->url);
+    SORN_LOG_DEBUG(kTarget, "[EventLoop] Strategy returned None for: {}", sorn::log::redact_session_ids(request->url));
     co_return;
   }
   emit_parse_result(*handles.app, result->parser_type == ParserType::http ? "http" : "ws", result->strategy_type,
                     result->url, result->content_length, std::move(result->details));
-  SORN_LOG_DEBUG(kTarget, "[EventLoop] HTTP parsed (filter: {}): {}", request->filter_name, request->url);
+  SORN_LOG_DEBUG(kTarget, "[EventLoop] HTTP parsed (filter: {}): {}", request->filter_name, sorn::log::redact_session_ids(request->url));
 }
 
 // A failed or cancelled request never finishes loading; without this its

@@ -6,6 +6,7 @@
 #include "sorn/src/cdp/ws_finalize.hpp"
 
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -31,7 +32,8 @@ asio::awaitable<void> on_created(const CdpEvent& event, const EventHandles& hand
   const auto request_id = text_member(as_pointer(event.params), "requestId");
   const auto url = text_member(as_pointer(event.params), "url");
   SORN_LOG_INFO(kTarget, "[EventLoop]   requestId={}, url={}, session_id={}", debug_optional_text(request_id),
-                debug_optional_text(url), debug_optional_text(event.session_id));
+                debug_optional_text(url ? std::optional(sorn::log::redact_session_ids(*url)) : std::nullopt),
+                debug_optional_text(event.session_id));
   if (!request_id || !url) co_return;
   asio::co_spawn(asio::make_strand(co_await asio::this_coro::executor),
                  finalize_ws_instance(handles.app, std::string(*request_id), std::string(*url), event.session_id,
@@ -61,7 +63,7 @@ asio::awaitable<void> handle_websocket_event(const CdpEvent& event, const EventH
   // The store kept its own copy; the event takes the details over.
   emit_parse_result(*handles.app, result->parser_type == ParserType::http ? "http" : "ws", result->strategy_type,
                     result->url, result->content_length, std::move(result->details));
-  SORN_LOG_DEBUG(kTarget, "[EventLoop] WS parse result: {}", result->url);
+  SORN_LOG_DEBUG(kTarget, "[EventLoop] WS parse result: {}", sorn::log::redact_session_ids(result->url));
 }
 
 }  // namespace sorn_lib::cdp

@@ -5,6 +5,7 @@
 #include "sorn/src/cdp/frontend_events.hpp"
 
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 #include <boost/json/object.hpp>
 
@@ -194,7 +195,7 @@ asio::awaitable<void> finalize_ws_instance(std::shared_ptr<sorn::shell::EventSin
     SORN_LOG_WARN(kTarget, "[Finalize] ✗ finalize_pending failed: {}", main.error().debug());
   } else if (const json::value* returned = returned_object(*main); is_bound(returned)) {
     const std::string pattern = text_or(returned, "patternName", "default");
-    SORN_LOG_INFO(kTarget, "[Finalize] ✓ WS finalized: {} -> {} (pattern: {})", request_id, url, pattern);
+    SORN_LOG_INFO(kTarget, "[Finalize] ✓ WS finalized: {} -> {} (pattern: {})", request_id, sorn::log::redact_session_ids(url), pattern);
     emit_ws_registry_updated(*app, target_id, request_id, url, pattern);
     co_return;
   } else {
@@ -217,7 +218,7 @@ asio::awaitable<void> finalize_ws_instance(std::shared_ptr<sorn::shell::EventSin
       const std::string pattern = text_or(returned, "patternName", "default");
       const std::string match = text_or(returned, "matchType", "context");
       SORN_LOG_INFO(kTarget, "[Finalize] ✓ WS finalized (context {}): {} -> {} (match: {}, pattern: {})",
-                    context.context_id, request_id, url, match, pattern);
+                    context.context_id, request_id, sorn::log::redact_session_ids(url), match, pattern);
       emit_ws_registry_updated(*app, target_id, request_id, url, pattern);
       co_await registry->set_ws_context_id(request_id, context.context_id);
       co_return;
@@ -232,18 +233,18 @@ asio::awaitable<void> finalize_ws_instance(std::shared_ptr<sorn::shell::EventSin
 
   auto retry = co_await manager.cdp_evaluate(target_id, script);
   if (!retry) {
-    SORN_LOG_WARN(kTarget, "[Finalize] ✗ WS finalize retry failed: {} -> {}: {}", request_id, url,
+    SORN_LOG_WARN(kTarget, "[Finalize] ✗ WS finalize retry failed: {} -> {}: {}", request_id, sorn::log::redact_session_ids(url),
                   retry.error().debug());
     co_return;
   }
   const json::value* returned = returned_object(*retry);
   if (!is_bound(returned)) {
-    SORN_LOG_WARN(kTarget, "[Finalize] ✗ WS finalize failed completely: {} -> {}", request_id, url);
+    SORN_LOG_WARN(kTarget, "[Finalize] ✗ WS finalize failed completely: {} -> {}", request_id, sorn::log::redact_session_ids(url));
     co_return;
   }
   const std::string pattern = text_or(returned, "patternName", "default");
   const std::string match = text_or(returned, "matchType", "none");
-  SORN_LOG_INFO(kTarget, "[Finalize] ✓ WS finalized (fallback): {} -> {} (match: {}, pattern: {})", request_id, url,
+  SORN_LOG_INFO(kTarget, "[Finalize] ✓ WS finalized (fallback): {} -> {} (match: {}, pattern: {})", request_id, sorn::log::redact_session_ids(url),
                 match, pattern);
   emit_ws_registry_updated(*app, target_id, request_id, url, pattern);
 }

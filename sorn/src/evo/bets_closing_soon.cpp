@@ -15,6 +15,8 @@
 
 namespace sorn_lib::evo {
 
+using analyzer::strategy::game_signal_details;
+
 namespace ws = infrastructure::ws_broadcast;
 
 boost::asio::awaitable<void> emit_bets_closing_soon(ClosingSoonCheck check) {

@@ -4,7 +4,7 @@
 // the bet window closes. It carries its own copy of everything it needs, so
 // it outlives the frame handler (and the strategy).
 #include "sorn/src/analyzer/strategy/shared_handles.hpp"
-#include "sorn/src/evo/game_history.hpp"
+#include "sorn/src/analyzer/strategy/game_history.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/ws_broadcast_server.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -23,7 +23,7 @@ struct ClosingSoonCheck {
   std::string game_id;
   std::string url;
   std::string signal_table_id;  // as looked up when the check was scheduled
-  std::shared_ptr<GameHistory> history;
+  std::shared_ptr<analyzer::strategy::GameHistory> history;
   analyzer::strategy::ResultStoreHandle results;
   std::shared_ptr<infrastructure::ws_broadcast::WsBroadcastServer> server;
   std::uint64_t delay_ms = 0;

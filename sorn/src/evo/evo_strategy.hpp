@@ -11,9 +11,9 @@
 #include "sorn/src/analyzer/strategy/game_options.hpp"
 #include "sorn/src/analyzer/strategy/parse_strategy.hpp"
 #include "sorn/src/evo/evo_log.hpp"
-#include "sorn/src/evo/game_history.hpp"
-#include "sorn/src/evo/shuffle_states.hpp"
-#include "sorn/src/evo/statistics_store.hpp"
+#include "sorn/src/analyzer/strategy/game_history.hpp"
+#include "sorn/src/analyzer/strategy/shuffle_states.hpp"
+#include "sorn/src/analyzer/strategy/statistics_store.hpp"
 #include "sorn/src/evo/table_registry.hpp"
 #include "sorn/src/infrastructure/udp/udp_sender.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/ws_broadcast_server.hpp"
@@ -31,6 +31,11 @@ namespace sorn_lib::evo {
 
 namespace strategy = sorn_lib::analyzer::strategy;
 using infrastructure::ws_broadcast::WsBroadcastServer;
+// Shared with prog.
+using strategy::ShoeSummaries;
+using strategy::ShuffleStates;
+using strategy::StatisticsStore;
+using strategy::StatisticSnapshot;
 
 class EvoStrategy final : public strategy::ParseStrategy {
  public:
@@ -130,7 +135,7 @@ class EvoStrategy final : public strategy::ParseStrategy {
   strategy::GameOptions options_;
 
   mutable TableRegistry tables_;
-  std::shared_ptr<GameHistory> game_history_;
+  std::shared_ptr<strategy::GameHistory> game_history_;
   std::shared_ptr<ShuffleStates> shuffle_states_;
   std::shared_ptr<ShoeSummaries> shoe_summaries_;
   std::shared_ptr<StatisticsStore> statistics_;

@@ -1,9 +1,10 @@
 // Received frames: read once, then dispatched by their type text.
 #include "sorn/src/evo/evo_strategy.hpp"
 
-#include "common/json/reader.hpp"
-#include "common/json/writer.hpp"
+#include "sorn/src/analyzer/strategy/payload_json.hpp"
+
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 #include <array>
 #include <utility>
@@ -13,43 +14,22 @@ namespace {
 
 using Dispatch = std::pair<std::string_view, EvoStrategy::FrameHandler>;
 
-// Compact JSON length of an already parsed frame, written into a buffer the
-// capture thread reuses.
-std::uint64_t compact_length(const boost::json::value& value) {
-  thread_local std::string buffer;
-  buffer.clear();
-  sorn::json::append_text(buffer, value);
-  return buffer.size();
-}
-
 }  // namespace
 
 strategy::ParseOutcome EvoStrategy::parse_ws(std::string_view filter, std::string_view url,
                                              const strategy::PayloadData& payload) const {
-  SORN_LOG_DEBUG(kLogTarget, "[Evo] parse_ws called - filter: {}, url: {}, data_type: {}", filter, url,
+  SORN_LOG_DEBUG(kLogTarget, "[Evo] parse_ws called - filter: {}, url: {}, data_type: {}", filter, sorn::log::redact_session_ids(url),
                  payload.kind_name());
   if (filter != "multitable") {
     SORN_LOG_WARN(kLogTarget, "[Evo] Unknown WS filter: {}", filter);
     return std::nullopt;
   }
 
-  boost::json::value parsed;
-  const boost::json::value* frame = nullptr;
-  std::uint64_t length = 0;
-  if (const auto* json = payload.json()) {
-    frame = &json->value;
-    length = compact_length(json->value);
-  } else if (const auto* text = payload.text()) {
-    auto read = sorn::json::parse_value(text->text);
-    if (!read.ok()) return std::nullopt;
-    parsed = std::move(*read);
-    frame = &parsed;
-    length = text->text.size();
-  } else {
-    return std::nullopt;
-  }
+  const auto frame = strategy::PayloadJson::read(payload);
+  if (!frame) return std::nullopt;
+  const auto length = frame->length();
 
-  const auto* object = frame->if_object();
+  const auto* object = frame->value().if_object();
   if (!object) return std::nullopt;
   const auto* type = object->if_contains("type");
   if (!type || !type->is_string()) return std::nullopt;

@@ -1,40 +1,30 @@
 // Received frames of one game's life outside its betting phases: the
 // balance, the start of a game, dealt cards and the burned card that ends a
 // shuffle.
-#include "sorn/src/evo/card_text.hpp"
+#include "sorn/src/analyzer/strategy/card_text.hpp"
+#include "sorn/src/analyzer/value_helpers.hpp"
 #include "sorn/src/evo/evo_strategy.hpp"
-#include "sorn/src/evo/frame_args.hpp"
+#include "sorn/src/analyzer/strategy/frame_args.hpp"
 
+#include "common/core/utf8.hpp"
 #include "common/log/log.hpp"
 
 #include <fmt/ranges.h>
 
-#include <charconv>
-#include <cmath>
 
 namespace sorn_lib::evo {
+
+using strategy::member_at;
+using strategy::text_at;
+using strategy::text_or_empty;
+using strategy::unsigned_at;
+using strategy::low32_at;
+using strategy::card_text;
+using strategy::game_signal_details;
 
 namespace ws = infrastructure::ws_broadcast;
 
 namespace {
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
-// A balance text: a decimal floating-point number between blanks. Texts that
-// read as NaN or an infinity are refused like any other unreadable text.
-std::optional<double> balance_from_text(std::string_view text) {
-  text = trim(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
 
 std::vector<std::string> hand_cards(const boost::json::value* hand) {
   std::vector<std::string> out;
@@ -65,7 +55,7 @@ strategy::ParseOutcome EvoStrategy::handle_balance(std::string_view url, std::ui
   if (member && member->is_number()) {
     balance = member->to_number<double>();
   } else if (member && member->is_string()) {
-    balance = balance_from_text(member->get_string());
+    balance = analyzer::balance_from_text(member->get_string());
     if (!balance) return std::nullopt;
   } else {
     SORN_LOG_DEBUG(kLogTarget, "[Evo] WS balance: invalid or missing balance value in args");
@@ -116,7 +106,7 @@ strategy::ParseOutcome EvoStrategy::handle_card_dealt(std::string_view url, std:
   if (!table_id || !game_id) return std::nullopt;
   const auto card = text_or_empty(args, "card");
   const auto spot = text_or_empty(args, "spot");
-  const auto place = lower_case(spot);
+  const auto place = sorn::lower_case(spot);
   const auto version = unsigned_at(args, "version");
 
   const boost::json::value* game_data = member_at(args, "gameData");

@@ -1,44 +1,27 @@
 // Frames the game page itself sends (its log messages and its table
 // subscriptions), and HTTP bodies, of which none reach the strategy.
 #include "sorn/src/evo/evo_strategy.hpp"
-#include "sorn/src/evo/frame_args.hpp"
+#include "sorn/src/analyzer/strategy/frame_args.hpp"
+#include "sorn/src/analyzer/strategy/payload_json.hpp"
 
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 namespace sorn_lib::evo {
 
+using strategy::text_or_empty;
+
 namespace ws = infrastructure::ws_broadcast;
-
-namespace {
-
-// The frame as one JSON value and its text length; nullopt for bytes and for
-// text that is not JSON.
-struct ReadFrame {
-  boost::json::value value;
-  std::uint64_t length = 0;
-};
-
-std::optional<ReadFrame> read_payload(const strategy::PayloadData& payload) {
-  if (const auto* json = payload.json()) return ReadFrame{json->value, sorn::json::to_text(json->value).size()};
-  if (const auto* text = payload.text()) {
-    auto parsed = sorn::json::parse_value(text->text);
-    if (!parsed.ok()) return std::nullopt;
-    return ReadFrame{std::move(*parsed), text->text.size()};
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 strategy::ParseOutcome EvoStrategy::parse_ws_sent(std::string_view filter, std::string_view url,
                                                   const strategy::PayloadData& payload) const {
-  SORN_LOG_DEBUG(kLogTarget, "[Evo] parse_ws_sent called - filter: {}, url: {}", filter, url);
+  SORN_LOG_DEBUG(kLogTarget, "[Evo] parse_ws_sent called - filter: {}, url: {}", filter, sorn::log::redact_session_ids(url));
   if (filter != "multitable") return std::nullopt;
-  auto frame = read_payload(payload);
-  if (!frame || !frame->value.is_object()) return std::nullopt;
-  const auto& object = frame->value.get_object();
+  const auto frame = strategy::PayloadJson::read(payload);
+  if (!frame || !frame->value().is_object()) return std::nullopt;
+  const auto& object = frame->value().get_object();
 
   if (const auto* log = object.if_contains("log"); log && log->is_object()) {
     const auto type = text_or_empty(*log, "type");
@@ -58,7 +41,7 @@ strategy::ParseOutcome EvoStrategy::parse_ws_sent(std::string_view filter, std::
     details.emplace("filter", "bet_rejected");
     details.emplace("gameId", game_id);
     details.emplace("gameTime", game_time);
-    return result(url, frame->length, std::move(details));
+    return result(url, frame->length(), std::move(details));
   }
 
   const auto* type = object.if_contains("type");
@@ -68,8 +51,8 @@ strategy::ParseOutcome EvoStrategy::parse_ws_sent(std::string_view filter, std::
   if (!args) args = &kNoArgs;
   const std::string_view name = type->get_string();
   SORN_LOG_DEBUG(kLogTarget, "[Evo] WS sent message: type={}", name);
-  if (name == "widget.subscribeTable") return handle_subscribe_table(url, frame->length, *args);
-  if (name == "widget.unsubscribeTable") return handle_unsubscribe_table(url, frame->length, *args);
+  if (name == "widget.subscribeTable") return handle_subscribe_table(url, frame->length(), *args);
+  if (name == "widget.unsubscribeTable") return handle_unsubscribe_table(url, frame->length(), *args);
   SORN_LOG_DEBUG(kLogTarget, "[Evo] Ignored sent message: {}", name);
   return std::nullopt;
 }
@@ -78,7 +61,7 @@ strategy::ParseOutcome EvoStrategy::parse_ws_sent(std::string_view filter, std::
 // every filter name it could be called with is unknown to it.
 strategy::ParseOutcome EvoStrategy::parse_http(std::string_view filter, std::string_view url,
                                                const strategy::PayloadData&) const {
-  SORN_LOG_DEBUG(kLogTarget, "[Evo] parse_http called - filter: {}, url: {}", filter, url);
+  SORN_LOG_DEBUG(kLogTarget, "[Evo] parse_http called - filter: {}, url: {}", filter, sorn::log::redact_session_ids(url));
   SORN_LOG_WARN(kLogTarget, "[Evo] Unknown HTTP filter: {}", filter);
   return std::nullopt;
 }

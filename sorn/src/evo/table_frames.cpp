@@ -1,12 +1,15 @@
 // The lobby's table list, the page's subscriptions, and the "table_list"
 // signal built from the active tables.
 #include "sorn/src/evo/evo_strategy.hpp"
-#include "sorn/src/evo/frame_args.hpp"
+#include "sorn/src/analyzer/strategy/frame_args.hpp"
 
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
 
 namespace sorn_lib::evo {
+
+using strategy::member_at;
+using strategy::text_at;
 
 namespace ws = infrastructure::ws_broadcast;
 

@@ -1,5 +1,6 @@
 #include "sorn/src/storage/option_storage.hpp"
 
+#include "common/core/utf8.hpp"
 #include "common/log/log.hpp"
 
 #include <sqlite3.h>
@@ -52,10 +53,7 @@ void log_saved(std::string_view strategy_id, std::string_view key, std::string_v
 std::string shorten_for_log(std::string_view value) {
   constexpr std::size_t kLimit = 50;
   if (value.size() <= kLimit) return std::string(value);
-  std::size_t cut = kLimit;
-  // Back to the first byte of the character that byte 50 belongs to.
-  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
-  return fmt::format("{}...", value.substr(0, cut));
+  return fmt::format("{}...", sorn::prefix_within_bytes(value, kLimit));
 }
 
 sorn::Result<std::shared_ptr<OptionStorage>> OptionStorage::open(const std::filesystem::path& data_folder) {

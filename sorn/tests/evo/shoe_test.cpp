@@ -2,7 +2,7 @@
 // plate; the "shoe" signal, its snapshot and its UDP datagram.
 #include "evo_harness.hpp"
 
-#include "sorn/src/evo/card_text.hpp"
+#include "sorn/src/analyzer/strategy/card_text.hpp"
 #include "sorn/src/evo/shoe_roads.hpp"
 
 #include "common/json/reader.hpp"
@@ -19,6 +19,7 @@ namespace evo_test {
 namespace {
 
 using namespace sorn_lib::evo;
+using sorn_lib::analyzer::strategy::card_text;
 using Texts = std::vector<std::string>;
 
 // Columns separated by "|", cells by ",".

@@ -3,11 +3,16 @@
 #include "sorn/src/app/app_state.hpp"
 
 #include "common/async/runtime.hpp"
+#include "common/json/reader.hpp"
+#include "common/json/writer.hpp"
+#include "common/shell/command_router.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <future>
+#include <memory>
 
 namespace sorn_test {
 
@@ -40,5 +45,17 @@ class AppFixture : public ::testing::Test {
   std::shared_ptr<sorn_lib::app::AppState> state_;
   std::filesystem::path dir_;
 };
+
+// Invokes a command as the page does and waits (bounded) for its answer: the
+// reply as written, or "error: " and the rejection text.
+inline std::string call_command(sorn::shell::CommandRouter& router, std::string_view name, std::string_view args) {
+  auto answer = std::make_shared<std::promise<std::string>>();
+  auto future = answer->get_future();
+  router.invoke(name, sorn::json::parse_value(args)->as_object(), [answer](sorn::shell::Reply reply) {
+    answer->set_value(reply.ok() ? sorn::json::to_text_in_order(*reply) : "error: " + reply.error());
+  });
+  if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return "no answer";
+  return future.get();
+}
 
 }  // namespace sorn_test

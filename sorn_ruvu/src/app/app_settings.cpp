@@ -2,15 +2,13 @@
 
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
+#include "sorn_ruvu/src/app/file_replace.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <boost/json/object.hpp>
 
-#include <cerrno>
 #include <cstdio>
-#include <system_error>
 
 namespace sorn_ruvu_lib::app {
 namespace {
@@ -26,8 +24,6 @@ boost::json::value settings_value(const AppSettings& s) {
   out["enable_pick_alarm"] = s.enable_pick_alarm;
   return out;
 }
-
-std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 }  // namespace
 
@@ -68,28 +64,7 @@ AppSettings load_settings(const std::filesystem::path& path) {
 }
 
 sorn::Result<void> write_settings(const std::filesystem::path& path, const AppSettings& settings) {
-  if (path.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return sorn::fail(ec.message());
-  }
-  std::string text = settings_file_text(settings);
-
-  std::filesystem::path temp = path;
-  temp += fmt::format(".{}.tmp", ::getpid());
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (file == nullptr) return sorn::fail(system_text(errno));
-  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
-                 ::fsync(::fileno(file)) == 0;
-  int error = errno;
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (written && std::rename(temp.c_str(), path.c_str()) == 0) return sorn::success();
-  if (written) error = errno;
-  std::remove(temp.c_str());
-  return sorn::fail(system_text(error));
+  return replace_file(path, settings_file_text(settings));
 }
 
 std::string settings_file_text(const AppSettings& settings) {

@@ -101,6 +101,7 @@ void register_board_commands(sorn::shell::CommandRouter& router, std::shared_ptr
   register_settings_commands(router, state);
   pattern_step::register_pattern_commands(router, state->engine);
   register_http_commands(router);
+  register_pattern_service_commands(router, state);
 }
 
 }  // namespace sorn_ruvu_lib::app

@@ -12,7 +12,10 @@ namespace sorn_ruvu_lib::app {
 
 void register_board_commands(sorn::shell::CommandRouter& router, std::shared_ptr<BoardState> state);
 
-// http_get, http_post, fetch_patterns: they touch no board state.
+// http_get, http_post: they touch no board state.
 void register_http_commands(sorn::shell::CommandRouter& router);
+
+// get_pattern_service, save_pattern_service, fetch_patterns.
+void register_pattern_service_commands(sorn::shell::CommandRouter& router, std::shared_ptr<BoardState> state);
 
 }  // namespace sorn_ruvu_lib::app

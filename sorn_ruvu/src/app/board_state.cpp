@@ -18,6 +18,7 @@ BoardState::BoardState(std::string relay_host, bool sample)
 void BoardState::load(std::filesystem::path settings_file, AppSettings loaded,
                       std::shared_ptr<sorn::shell::EventSink> sink) {
   settings_path = std::move(settings_file);
+  pattern_service_path = settings_path.parent_path() / "pattern_service.json";
   {
     std::lock_guard lock(ws_url.mutex);
     ws_url.value = game_socket_url(loaded);

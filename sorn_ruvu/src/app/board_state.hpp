@@ -5,6 +5,7 @@
 // them, except a socket reader that takes the window's lock inside its
 // running flag's lock to emit its closing notice.
 #include "sorn_ruvu/src/app/app_settings.hpp"
+#include "sorn_ruvu/src/app/password_store.hpp"
 #include "sorn_ruvu/src/net/socket_link.hpp"
 #include "sorn_ruvu/src/pattern_step/pattern_engine.hpp"
 
@@ -31,6 +32,8 @@ struct BoardState {
   void load(std::filesystem::path settings_file, AppSettings loaded, std::shared_ptr<sorn::shell::EventSink> sink);
 
   std::filesystem::path settings_path;  // fixed once loaded
+  std::filesystem::path pattern_service_path;  // beside settings_path
+  const std::shared_ptr<PasswordStore> passwords = std::make_shared<PasswordStore>();
   const std::shared_ptr<net::WindowSlot> window = std::make_shared<net::WindowSlot>();
   net::SocketLink game{net::kGameSocketTexts, window};  // ws_socket + ws_running
   Locked<std::string> ws_url;

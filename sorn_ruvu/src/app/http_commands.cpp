@@ -47,23 +47,6 @@ void register_http_commands(sorn::shell::CommandRouter& router) {
     };
     co_return co_await transfer_reply(std::move(work));
   });
-
-  router.add_task("fetch_patterns", [](Args args) -> boost::asio::awaitable<Reply> {
-    auto url = args.text("url");
-    if (!url.ok()) co_return std::move(url).take_error();
-    auto user = args.text("user");
-    if (!user.ok()) co_return std::move(user).take_error();
-    auto pass = args.text("pass");
-    if (!pass.ok()) co_return std::move(pass).take_error();
-    auto work = [target = std::move(*url), name = std::move(*user), secret = std::move(*pass)] {
-      return net::fetch_patterns(target, name, secret);
-    };
-    auto executor = co_await boost::asio::this_coro::executor;
-    auto fetched = co_await net::run_blocking(executor, std::move(work),
-                                              sorn::Result<std::string>(sorn::fail("Request error: the request was abandoned")));
-    if (!fetched.ok()) co_return std::move(fetched).take_error();
-    co_return sorn::shell::text_reply(*fetched);
-  });
 }
 
 }  // namespace sorn_ruvu_lib::app

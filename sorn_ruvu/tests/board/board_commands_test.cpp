@@ -2,7 +2,7 @@
 // URL and settings commands, and the game and follow sockets against
 // loopback servers.
 #include "board/command_harness.hpp"
-#include "board/loopback_ws_server.hpp"
+#include "fixtures/loopback_ws_server.hpp"
 #include "board/scoped_env.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -55,8 +55,8 @@ TEST_F(BoardCommands, DispatcherTexts) {
   // Task commands check their arguments in their task.
   EXPECT_EQ(board.text("http_get", arg("url", "http://127.0.0.1:1/")),
             "ERR:invalid args `headers` for command `http_get`: command http_get missing required key headers");
-  EXPECT_EQ(board.text("fetch_patterns", R"({"url":"https://x/","user":"u"})"),
-            "ERR:invalid args `pass` for command `fetch_patterns`: command fetch_patterns missing required key pass");
+  EXPECT_EQ(board.text("fetch_patterns", R"({"url":"https://x/","pass":"p"})"),
+            "ERR:invalid args `user` for command `fetch_patterns`: command fetch_patterns missing required key user");
   // Members no command asks for are ignored.
   EXPECT_EQ(board.text("ws_get_url", R"({"unused":1})"), "ws://localhost:9001");
   auto sample = board.call("is_sample_mode");

@@ -1,7 +1,7 @@
 // The game socket end to end: the headless driver of `sorn_ruvu` against a
 // loopback signal server, commands on standard input, events on standard
 // output.
-#include "board/loopback_ws_server.hpp"
+#include "fixtures/loopback_ws_server.hpp"
 #include "board/scoped_env.hpp"
 #include "common/shell/testing/child_process.hpp"
 

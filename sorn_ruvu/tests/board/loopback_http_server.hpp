@@ -1,7 +1,7 @@
 #pragma once
 // A loopback HTTP(S) server for the HTTP command tests: every request is
 // recorded and answered by the test's handler.
-#include "board/test_certificate.hpp"
+#include "fixtures/test_certificate.hpp"
 
 #include <cstdint>
 #include <functional>

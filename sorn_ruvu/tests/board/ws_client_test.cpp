@@ -1,8 +1,8 @@
 // The WebSocket client: both paths' error texts, redirects, verified TLS,
 // and reads that keep a partly received message across time-outs.
-#include "board/loopback_ws_server.hpp"
+#include "fixtures/loopback_ws_server.hpp"
 #include "board/scoped_env.hpp"
-#include "board/test_certificate.hpp"
+#include "fixtures/test_certificate.hpp"
 #include "sorn_ruvu/src/net/connect_websocket.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -92,6 +92,9 @@ TEST(WsClient, ExchangesFramesAndKeepsAPartlyReceivedMessage) {
   server.send_fragmented("first half, ", "second half", std::chrono::milliseconds(150));
   auto binary = next_message(socket);
   EXPECT_EQ(binary.kind, Kind::binary);
+  // The ping read on the way was answered with its own payload.
+  ASSERT_TRUE(server.wait_pongs(1));
+  EXPECT_EQ(server.pongs(), std::vector<std::string>{"hello"});
   auto text = next_message(socket);
   EXPECT_EQ(text.kind, Kind::text);
   EXPECT_EQ(text.data, "first half, second half");

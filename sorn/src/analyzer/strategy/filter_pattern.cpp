@@ -1,6 +1,7 @@
 #include "sorn/src/analyzer/strategy/filter_pattern.hpp"
 
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 #include <re2/re2.h>
 
@@ -43,7 +44,7 @@ std::optional<FilterMatch> match_first_filter(const std::vector<FilterPattern>& 
     const bool passed = kind == FilterKind::http ? filter.matches_http(url) : filter.matches_ws(url);
     if (!passed) continue;
     SORN_LOG_DEBUG(log_target, "{} {} filter matched: {} for URL: {}", tag, kind == FilterKind::http ? "HTTP" : "WS",
-                   filter.name, url);
+                   filter.name, sorn::log::redact_session_ids(url));
     return FilterMatch{filter.name, filter.pattern};
   }
   return std::nullopt;

@@ -1,5 +1,8 @@
 #include "sorn/src/analyzer/strategy/game_signal_state.hpp"
 
+#include "sorn/src/analyzer/strategy/card_text.hpp"
+
+#include "common/log/log.hpp"
 #include "common/time/rfc3339.hpp"
 
 #include <algorithm>
@@ -56,6 +59,30 @@ void GameSignalState::set_gameresult_value(std::string value, std::uint64_t seq)
 
 void GameSignalState::set_game_value(std::string value, std::uint64_t seq) {
   game_value = std::move(value);
+  touch(seq);
+}
+
+void GameSignalState::start_dealing(std::uint64_t seq) {
+  player_cards.clear();
+  banker_cards.clear();
+  player_total = 0;
+  banker_total = 0;
+  dealing_started = true;
+  touch(seq);
+}
+
+void GameSignalState::add_card(std::string_view place, std::string_view code, std::int32_t total,
+                               std::uint64_t seq) {
+  if (place == "player") {
+    player_cards.push_back(card_text(code));
+    player_total = total;
+  } else if (place == "banker") {
+    banker_cards.push_back(card_text(code));
+    banker_total = total;
+  } else {
+    SORN_LOG_WARN("sorn_lib::analyzer::strategy::game_signal_state", "[GameSignalState] Unknown place type: {}",
+                  place);
+  }
   touch(seq);
 }
 

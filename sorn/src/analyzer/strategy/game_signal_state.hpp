@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorn_lib::analyzer::strategy {
@@ -39,6 +40,12 @@ struct GameSignalState {
   void set_timer_value(std::string value, std::uint64_t seq);
   void set_gameresult_value(std::string value, std::uint64_t seq);
   void set_game_value(std::string value, std::uint64_t seq);
+  // Empties both hands and totals and marks the dealing as started.
+  void start_dealing(std::uint64_t seq);
+  // Appends the card's text to the "player" or "banker" hand and takes the
+  // total; any other place (exact, lower case) only logs. The stamps move
+  // in every case.
+  void add_card(std::string_view place, std::string_view code, std::int32_t total, std::uint64_t seq);
   // Raises last_seq and stamps updated_at: the tail of every change.
   void touch(std::uint64_t seq);
 

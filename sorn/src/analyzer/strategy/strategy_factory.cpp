@@ -13,7 +13,7 @@ std::unique_ptr<ParseStrategy> create_strategy(std::string_view id, boost::asio:
   if (id == "evo") return std::make_unique<evo::EvoStrategy>(std::move(executor));
   if (id == "type_b") return std::make_unique<type_b::TypeBStrategy>();
   if (id == "type_c") return std::make_unique<type_c::TypeCStrategy>();
-  return std::make_unique<prog::ProgStrategy>();
+  return std::make_unique<prog::ProgStrategy>(std::move(executor));
 }
 
 std::unique_ptr<ParseStrategy> create_strategy(std::string_view id) {

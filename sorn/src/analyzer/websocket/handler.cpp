@@ -5,6 +5,7 @@
 #include "sorn/src/cdp/event_params.hpp"
 
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 namespace sorn_lib::analyzer::websocket {
 namespace {
@@ -50,14 +51,14 @@ boost::asio::awaitable<std::optional<strategy::StrategyParseResult>> WsHandler::
     if (!followed) co_return std::nullopt;
     auto match = strategy.match_ws_filter(*url);
     if (!match) {
-      SORN_LOG_DEBUG(kTarget, "[WsHandler] WS URL filtered by strategy: {}", *url);
+      SORN_LOG_DEBUG(kTarget, "[WsHandler] WS URL filtered by strategy: {}", sorn::log::redact_session_ids(*url));
       co_return std::nullopt;
     }
     const std::string filter_name = match->name;
     co_await instance_manager_->register_ws_instance(std::string(*request_id), target_id, std::string(*url),
                                                      filter_name);
     SORN_LOG_DEBUG(kTarget, "[WsHandler] WebSocket created (filter: {}, target: {}): {} -> {}", filter_name,
-                   target_id, *request_id, *url);
+                   target_id, *request_id, sorn::log::redact_session_ids(*url));
     co_return std::nullopt;
   }
   if (method == "Network.webSocketHandshakeResponseReceived") {
@@ -113,7 +114,7 @@ boost::asio::awaitable<std::optional<strategy::StrategyParseResult>> WsHandler::
       passes = filter->check_ws_message_filter(text);
     }
     if (!passes) {
-      SORN_LOG_DEBUG(kTarget, "[WsHandler] Message filtered out for: {}", instance->url);
+      SORN_LOG_DEBUG(kTarget, "[WsHandler] Message filtered out for: {}", sorn::log::redact_session_ids(instance->url));
       co_return std::nullopt;
     }
   }
@@ -123,15 +124,15 @@ boost::asio::awaitable<std::optional<strategy::StrategyParseResult>> WsHandler::
                          : strategy.parse_ws_sent(instance->filter, instance->url, data);
   if (!result) {
     if (received)
-      SORN_LOG_DEBUG(kTarget, "[WsHandler] Strategy returned None for: {} (filter: {})", instance->url,
+      SORN_LOG_DEBUG(kTarget, "[WsHandler] Strategy returned None for: {} (filter: {})", sorn::log::redact_session_ids(instance->url),
                      instance->filter);
     co_return std::nullopt;
   }
   co_await push_ws_result(*result);
   if (received)
-    SORN_LOG_DEBUG(kTarget, "[WsHandler] Parsed WS message (filter: {}): {}", instance->filter, instance->url);
+    SORN_LOG_DEBUG(kTarget, "[WsHandler] Parsed WS message (filter: {}): {}", instance->filter, sorn::log::redact_session_ids(instance->url));
   else
-    SORN_LOG_DEBUG(kTarget, "[WsHandler] Parsed WS sent (filter: {}): {}", instance->filter, instance->url);
+    SORN_LOG_DEBUG(kTarget, "[WsHandler] Parsed WS sent (filter: {}): {}", instance->filter, sorn::log::redact_session_ids(instance->url));
   co_return result;
 }
 

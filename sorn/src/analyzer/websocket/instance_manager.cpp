@@ -3,6 +3,7 @@
 #include "sorn/src/analyzer/websocket/lock_fast.hpp"
 
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 #include <algorithm>
 
@@ -28,7 +29,7 @@ boost::asio::awaitable<void> WsInstanceManager::register_ws_instance(std::string
     map->insert_or_assign(request_id, std::move(instance));
   }
   SORN_LOG_DEBUG(kTarget, "WebSocket registered (filter: {}, target: {}): {} -> {}", filter, target_id, request_id,
-                 url);
+                 sorn::log::redact_session_ids(url));
 }
 
 boost::asio::awaitable<void> WsInstanceManager::mark_ws_connected(std::string request_id) {

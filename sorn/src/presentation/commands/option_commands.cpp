@@ -1,5 +1,6 @@
 #include "sorn/src/presentation/commands/option_commands.hpp"
 
+#include "sorn/src/presentation/commands/automation_handoff.hpp"
 #include "sorn/src/presentation/commands/option_text.hpp"
 
 #include "common/json/writer.hpp"
@@ -63,19 +64,23 @@ boost::asio::awaitable<CommandReply> get_strategy_options(StatePtr state) {
   co_return sorted(manager->strategy().get_options());
 }
 
-boost::asio::awaitable<CommandReply> set_strategy_options(StatePtr state, boost::json::object options) {
-  std::string strategy_id;
-  {
-    auto manager = co_await state->strategy_manager->read();
-    strategy_id = std::string(manager->strategy().id());
-  }
-  {
-    auto manager = co_await state->strategy_manager->write();
-    manager->strategy().set_options(options);
-  }
+boost::asio::awaitable<CommandReply> set_strategy_options(StatePtr state, boost::json::object options,
+                                                          analyzer::strategy::AppHandle app) {
+  // The id is read, the map applied and stored under one guard: a selection
+  // in between would otherwise store the map under the old id.
+  auto manager = co_await state->strategy_manager->write();
+  const std::string strategy_id(manager->strategy().id());
+  manager->strategy().set_options(options);
   // One transaction: a failure stores none of this call's options.
   if (auto saved = co_await save_all(state, strategy_id, options); !saved.ok())
     SORN_LOG_WARN(kTarget, "[Command] Failed to save options to storage: {}", saved.error());
+  if (strategy_id == "evo" || strategy_id == "prog") {
+    const bool enabled = co_await update_automation_from_options(state, options);
+    if (enabled)
+      co_await start_automation(state, app);
+    else
+      co_await state->automation->stop_scheduler();
+  }
   co_return boost::json::value(nullptr);
 }
 

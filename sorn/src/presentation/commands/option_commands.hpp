@@ -22,7 +22,10 @@ boost::asio::awaitable<sorn::Result<boost::json::object>> load_saved_options_typ
 boost::asio::awaitable<CommandReply> get_strategy_options(StatePtr state);
 // Applies the map, then stores all of it in one transaction (a failure stores
 // none and is only logged). Replies null.
-boost::asio::awaitable<CommandReply> set_strategy_options(StatePtr state, boost::json::object options);
+// For an active evo or prog, this call's map alone then configures the
+// automation scheduler and starts (enabled) or stops it.
+boost::asio::awaitable<CommandReply> set_strategy_options(StatePtr state, boost::json::object options,
+                                                          analyzer::strategy::AppHandle app = nullptr);
 // The empty object when nothing is stored, there is no store, or reading fails.
 boost::asio::awaitable<CommandReply> load_saved_options(StatePtr state, std::string strategy_id);
 // type_c only, else "Type-C 전략에서만 사용 가능합니다."; nothing is stored.

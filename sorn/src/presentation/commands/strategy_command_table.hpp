@@ -4,11 +4,14 @@
 #include "sorn/src/app/app_state.hpp"
 
 #include "common/shell/command_router.hpp"
+#include "common/shell/event_sink.hpp"
 
 #include <memory>
 
 namespace sorn_lib::presentation::commands {
 
-void register_strategy_commands(sorn::shell::CommandRouter& router, std::shared_ptr<app::AppState> state);
+// `events` is the application handle scheduled workflow runs emit through.
+void register_strategy_commands(sorn::shell::CommandRouter& router, std::shared_ptr<app::AppState> state,
+                                std::shared_ptr<sorn::shell::EventSink> events = nullptr);
 
 }  // namespace sorn_lib::presentation::commands

@@ -2,10 +2,12 @@
 
 #include "sorn/src/analyzer/websocket/registry_status_script.hpp"
 #include "sorn/src/analyzer/websocket/send_script.hpp"
+#include "sorn/src/presentation/commands/command_texts.hpp"
 #include "sorn/src/presentation/commands/ws_registry_entries.hpp"
 
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 #include <boost/json/object.hpp>
 
@@ -20,8 +22,7 @@ namespace json = boost::json;
 using sorn::shell::Args;
 using sorn::shell::Reply;
 
-constexpr const char* kTarget = "sorn_lib::presentation::commands";
-constexpr std::string_view kNotConnected = "CDP에 연결되어 있지 않습니다.";
+constexpr std::string_view kTarget = kCommandLogTarget;
 
 // nullopt is the target's default context (evaluation without a context id).
 using Context = std::optional<std::int64_t>;
@@ -94,7 +95,7 @@ asio::awaitable<Reply> get_all_ws_registry(std::shared_ptr<app::AppState> state)
 
   for (const auto& page : pages) {
     const std::string& target_id = page.info.target_id;
-    SORN_LOG_INFO(kTarget, "[Command] get_all_ws_registry: querying target {} (url: {})", target_id, page.info.url);
+    SORN_LOG_INFO(kTarget, "[Command] get_all_ws_registry: querying target {} (url: {})", target_id, sorn::log::redact_session_ids(page.info.url));
     const auto contexts = co_await context_list(*state->target_manager, target_id);
     SORN_LOG_INFO(kTarget, "[Command] get_all_ws_registry: target {} has {} contexts (main + {} iframe)", target_id,
                   contexts.size(), contexts.size() - 1);

@@ -1,5 +1,12 @@
 #include "sorn/src/analyzer/strategy/type_b/type_b_strategy.hpp"
 
+#include "sorn/src/analyzer/strategy/analysed_payload.hpp"
+#include "sorn/src/analyzer/strategy/type_b/structure_summary.hpp"
+
+#include "common/core/utf8.hpp"
+#include "common/json/writer.hpp"
+#include "common/log/log.hpp"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -24,6 +31,32 @@ std::optional<Unsigned> count_from_json(const boost::json::value& value) {
     return static_cast<Unsigned>(number);
   }
   return std::nullopt;
+}
+
+// The frames `ws_type_filter` lets through: "json" those whose text is JSON,
+// "text" those of data type "text", "binary" both binary kinds; any other
+// value keeps every frame.
+bool kept_by_type_filter(std::string_view filter, const FrameText& frame, bool is_json) {
+  if (filter == "json") return is_json;
+  if (filter == "text") return frame.data_type() == "text";
+  if (filter == "binary") return frame.data_type() == "binary" || frame.data_type() == "binary_text";
+  return true;
+}
+
+// The text itself, or its first `limit` bytes (never half a character) and "...".
+std::string preview_of(std::string_view text, std::uint64_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  return fmt::format("{}...", sorn::prefix_within_bytes(text, limit));
+}
+
+boost::json::value json_info_of(const boost::json::value* json) {
+  if (!json) return nullptr;
+  const auto* object = json->if_object();
+  boost::json::object info;
+  info["has_data_field"] = object && object->contains("data");
+  info["has_type_field"] = object && object->contains("type");
+  info["is_json"] = true;
+  return info;
 }
 
 }  // namespace
@@ -82,12 +115,67 @@ std::optional<FilterMatch> TypeBStrategy::match_ws_filter(std::string_view url) 
   return match_first_filter(ws_filters_, url, FilterKind::ws, kLogTarget, kTag);
 }
 
-ParseOutcome TypeBStrategy::parse_http(std::string_view, std::string_view, const PayloadData&) const {
-  return std::nullopt;
+ParseOutcome TypeBStrategy::parse_http(std::string_view filter, std::string_view url,
+                                       const PayloadData& payload) const {
+  SORN_LOG_DEBUG(kLogTarget, "[Type-B] parse_http called - filter: {}, url: {}", filter, url);
+  if (filter != "all_http") {
+    SORN_LOG_WARN(kLogTarget, "[Type-B] Unknown HTTP filter: {}", filter);
+    return std::nullopt;
+  }
+  const auto document = HttpDocument::read(payload);
+  if (!document) return std::nullopt;
+  const auto& value = document->value();
+
+  boost::json::object details;
+  details["data_type"] = payload.kind_name();
+  details["file_name"] = url_file_name(url);
+  details["filter"] = "all_http";
+  details["is_array"] = value.is_array();
+  details["is_object"] = value.is_object();
+  details["structure"] = json_type_summary(value, 0, max_depth_);
+  std::size_t top_level_count = 1;
+  if (const auto* object = value.if_object()) top_level_count = object->size();
+  if (const auto* array = value.if_array()) top_level_count = array->size();
+  details["top_level_count"] = top_level_count;
+  if (include_raw_) details["raw"] = sorn::json::to_text(value);
+  return StrategyParseResult::http(kId, url, document->content_length(), std::move(details));
 }
 
-ParseOutcome TypeBStrategy::parse_ws(std::string_view, std::string_view, const PayloadData&) const {
-  return std::nullopt;
+ParseOutcome TypeBStrategy::parse_ws(std::string_view filter, std::string_view url, const PayloadData& payload) const {
+  SORN_LOG_DEBUG(kLogTarget, "[Type-B] parse_ws called - filter: {}, url: {}, data_type: {}", filter, url,
+                 payload.kind_name());
+  if (filter != "all_ws") {
+    SORN_LOG_WARN(kLogTarget, "[Type-B] Unknown WS filter: {}", filter);
+    return std::nullopt;
+  }
+  const FrameText frame(payload);
+  boost::json::object details;
+  details["data_type"] = frame.data_type();
+  details["filter"] = "all_ws";
+  if (include_raw_) details["raw"] = frame.text();
+
+  if (frame.is_hex()) {
+    // Binary that is not UTF-8: shown as hex, never classified further.
+    if (!kept_by_type_filter(ws_type_filter_, frame, false)) return std::nullopt;
+    const std::string_view hex = frame.text().substr(0, preview_length_ / 2 * 2);
+    details["json_info"] = nullptr;
+    details["message_type"] = "binary";
+    details["preview"] = fmt::format("[binary: {}]", hex);
+    return StrategyParseResult::ws(kId, url, frame.content_length(), std::move(details));
+  }
+
+  SORN_LOG_DEBUG(kLogTarget, "[Type-B] parse_ws called - url: {}, data_type: {}, preview: {}", url,
+                 frame.data_type(), sorn::first_characters(frame.text(), 50));
+  const boost::json::value* json = frame.json();
+  if (!kept_by_type_filter(ws_type_filter_, frame, json != nullptr)) return std::nullopt;
+  details["json_info"] = json_info_of(json);
+  if (json) {
+    details["message_type"] = json_message_type(*json);
+  } else {
+    details["message_type"] = text_message_type(frame.text());
+  }
+  details["preview"] = preview_of(frame.text(), preview_length_);
+  return StrategyParseResult::ws(kId, url, frame.content_length(), std::move(details));
 }
 
 sorn::Result<boost::json::value> TypeBStrategy::execute_command(std::string_view command,

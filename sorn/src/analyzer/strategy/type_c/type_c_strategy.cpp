@@ -1,6 +1,15 @@
 #include "sorn/src/analyzer/strategy/type_c/type_c_strategy.hpp"
 
+#include "sorn/src/analyzer/strategy/analysed_payload.hpp"
+#include "sorn/src/analyzer/strategy/type_b/structure_summary.hpp"
+
+#include "common/core/utf8.hpp"
+#include "common/log/log.hpp"
+
 #include <fmt/format.h>
+#include <re2/re2.h>
+
+#include <algorithm>
 
 namespace sorn_lib::analyzer::strategy::type_c {
 namespace {
@@ -15,8 +24,43 @@ boost::json::array text_array(const auto& texts) {
 
 }  // namespace
 
+boost::json::value extract_target_fields(const boost::json::value& value, const TargetFields& fields) {
+  if (const auto* object = value.if_object()) {
+    // Ascending key order, as objects are written everywhere (a free map is
+    // sorted on its way out in any case: the order only decides which of two
+    // equal keys wins).
+    std::vector<const boost::json::key_value_pair*> entries;
+    entries.reserve(object->size());
+    for (const auto& entry : *object) entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->key() < b->key(); });
+    boost::json::object out;
+    for (const auto* entry : entries) {
+      if (fields.contains(std::string_view(entry->key()))) {
+        out[entry->key()] = entry->value();
+      } else if (entry->value().is_object() || entry->value().is_array()) {
+        auto found = extract_target_fields(entry->value(), fields);
+        if (!found.is_null()) out[entry->key()] = std::move(found);
+      }
+    }
+    if (out.empty()) return nullptr;
+    return out;
+  }
+  if (const auto* array = value.if_array()) {
+    boost::json::array out;
+    for (const auto& element : *array) {
+      auto found = extract_target_fields(element, fields);
+      if (!found.is_null()) out.push_back(std::move(found));
+    }
+    if (out.empty()) return nullptr;
+    return out;
+  }
+  return nullptr;
+}
+
 TypeCStrategy::TypeCStrategy()
-    : http_filters_{FilterPattern("custom_http", "")}, ws_filters_{FilterPattern("custom_ws", "")} {}
+    : http_filters_{FilterPattern("custom_http", "")}, ws_filters_{FilterPattern("custom_ws", "")} {
+  prepare_patterns();
+}
 
 StrategyDefinition TypeCStrategy::definition() const {
   StrategyDefinition def(std::string(kId), "Type-C: 커스텀 필터");
@@ -75,6 +119,40 @@ void TypeCStrategy::set_options(OptionMap options) {
     if (const auto* flag = it->value().if_bool()) case_sensitive_ = *flag;
   if (auto it = options.find("match_mode"); it != options.end())
     if (const auto* text = it->value().if_string()) match_mode_ = std::string(*text);
+  prepare_patterns();
+}
+
+void TypeCStrategy::prepare_patterns() {
+  lowered_patterns_.clear();
+  for (const auto& pattern : ws_patterns_) lowered_patterns_.push_back(sorn::lower_case(pattern));
+  regexes_.clear();
+  if (match_mode_ != "regex") return;
+  re2::RE2::Options options;
+  options.set_log_errors(false);
+  options.set_case_sensitive(case_sensitive_);
+  for (const auto& pattern : ws_patterns_) {
+    auto regex = std::make_shared<const re2::RE2>(pattern, options);
+    regexes_.push_back(regex->ok() ? std::move(regex) : nullptr);
+  }
+}
+
+const std::string* TypeCStrategy::first_matching_pattern(std::string_view text) const {
+  if (match_mode_ == "regex") {
+    for (std::size_t i = 0; i < ws_patterns_.size(); ++i)
+      if (regexes_[i] && re2::RE2::PartialMatch(text, *regexes_[i])) return &ws_patterns_[i];
+    return nullptr;
+  }
+  const bool exact = match_mode_ == "exact";
+  // Lowered once per frame, and only when some pattern is tried.
+  std::string lowered;
+  if (!case_sensitive_ && !ws_patterns_.empty()) lowered = sorn::lower_case(text);
+  const std::string_view subject = case_sensitive_ ? text : std::string_view(lowered);
+  const auto& patterns = case_sensitive_ ? ws_patterns_ : lowered_patterns_;
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    const bool found = exact ? subject == patterns[i] : subject.find(patterns[i]) != std::string_view::npos;
+    if (found) return &ws_patterns_[i];
+  }
+  return nullptr;
 }
 
 std::optional<FilterMatch> TypeCStrategy::match_http_filter(std::string_view url) const {
@@ -85,12 +163,51 @@ std::optional<FilterMatch> TypeCStrategy::match_ws_filter(std::string_view url) 
   return match_first_filter(ws_filters_, url, FilterKind::ws, kLogTarget, kTag);
 }
 
-ParseOutcome TypeCStrategy::parse_http(std::string_view, std::string_view, const PayloadData&) const {
-  return std::nullopt;
+ParseOutcome TypeCStrategy::parse_http(std::string_view filter, std::string_view url,
+                                       const PayloadData& payload) const {
+  SORN_LOG_DEBUG(kLogTarget, "[Type-C] parse_http called - filter: {}, url: {}", filter, url);
+  if (filter != "custom_http") {
+    SORN_LOG_WARN(kLogTarget, "[Type-C] Unknown HTTP filter: {}", filter);
+    return std::nullopt;
+  }
+  const auto document = HttpDocument::read(payload);
+  if (!document) return std::nullopt;
+  auto extracted = extract_target_fields(document->value(), http_target_fields_);
+  if (extracted.is_null()) return std::nullopt;
+
+  boost::json::object details;
+  details["data_type"] = payload.kind_name();
+  details["extracted_fields"] = std::move(extracted);
+  details["file_name"] = type_b::url_file_name(url);
+  details["filter"] = "custom_http";
+  details["filter_applied"] = target_fields_json();
+  return StrategyParseResult::http(kId, url, document->content_length(), std::move(details));
 }
 
-ParseOutcome TypeCStrategy::parse_ws(std::string_view, std::string_view, const PayloadData&) const {
-  return std::nullopt;
+ParseOutcome TypeCStrategy::parse_ws(std::string_view filter, std::string_view url, const PayloadData& payload) const {
+  SORN_LOG_DEBUG(kLogTarget, "[Type-C] parse_ws called - filter: {}, url: {}, data_type: {}", filter, url,
+                 payload.kind_name());
+  if (filter != "custom_ws") {
+    SORN_LOG_WARN(kLogTarget, "[Type-C] Unknown WS filter: {}", filter);
+    return std::nullopt;
+  }
+  const FrameText frame(payload);
+  SORN_LOG_DEBUG(kLogTarget, "[Type-C] parse_ws called - url: {}, data_type: {}, preview: {}", url,
+                 frame.data_type(), sorn::first_characters(frame.text(), 50));
+  const std::string* matched = first_matching_pattern(frame.text());
+  if (!matched) return std::nullopt;
+
+  boost::json::value extracted;
+  if (const auto* json = frame.json(); json && json->is_object())
+    extracted = extract_target_fields(*json, http_target_fields_);
+
+  boost::json::object details;
+  details["data_type"] = frame.data_type();
+  details["extracted_fields"] = std::move(extracted);
+  details["filter"] = "custom_ws";
+  details["matched_pattern"] = *matched;
+  details["patterns_applied"] = patterns_json();
+  return StrategyParseResult::ws(kId, url, frame.content_length(), std::move(details));
 }
 
 sorn::Result<boost::json::value> TypeCStrategy::execute_command(std::string_view command,

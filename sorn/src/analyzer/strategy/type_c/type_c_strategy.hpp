@@ -3,9 +3,24 @@
 // WebSocket text patterns; both filters accept every URL.
 #include "sorn/src/analyzer/strategy/parse_strategy.hpp"
 
+#include <boost/json/value.hpp>
+
+#include <functional>
+#include <memory>
 #include <set>
+#include <string>
+
+namespace re2 {
+class RE2;
+}
 
 namespace sorn_lib::analyzer::strategy::type_c {
+
+// The target-field walk: entries whose key is in `fields` copied whole,
+// other objects and arrays walked; null when nothing was found, never an
+// empty object or array.
+using TargetFields = std::set<std::string, std::less<>>;
+boost::json::value extract_target_fields(const boost::json::value& value, const TargetFields& fields);
 
 class TypeCStrategy final : public ParseStrategy {
  public:
@@ -31,14 +46,22 @@ class TypeCStrategy final : public ParseStrategy {
  private:
   boost::json::array target_fields_json() const;
   boost::json::array patterns_json() const;
+  // Prepared forms of the patterns, rebuilt whenever the options change.
+  void prepare_patterns();
+  // The first pattern, in list order, that the frame's text matches.
+  const std::string* first_matching_pattern(std::string_view text) const;
 
   std::vector<FilterPattern> http_filters_;
   std::vector<FilterPattern> ws_filters_;
   // A set: listed in its (sorted) iteration order wherever it is written.
-  std::set<std::string> http_target_fields_{"id", "type", "status", "data", "result"};
+  TargetFields http_target_fields_{"id", "type", "status", "data", "result"};
   std::vector<std::string> ws_patterns_{"ping", "pong", "update", "message"};
   bool case_sensitive_ = false;
   std::string match_mode_ = "contains";
+
+  std::vector<std::string> lowered_patterns_;
+  // Match mode "regex": one per pattern, null where it does not compile.
+  std::vector<std::shared_ptr<const re2::RE2>> regexes_;
 };
 
 }  // namespace sorn_lib::analyzer::strategy::type_c

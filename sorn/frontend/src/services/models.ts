@@ -1,0 +1,290 @@
+// The front end's models of what the native core sends, each with the reader
+// that builds it from JSON by explicit keys.
+import { bool, int, json, list, num, optional, orDefault, record, text, type Reader } from './read';
+
+// Replies read by the console pages leave a missing key at its default.
+const textOr = orDefault(text, '');
+const intOr = orDefault(int, 0);
+const boolOr = orDefault(bool, false);
+
+export interface ConnectionStatus {
+  connected: boolean;
+  cdpPort?: number;
+}
+export const readConnectionStatus = record<ConnectionStatus>('ConnectionStatus', {
+  connected: ['connected', bool],
+  cdpPort: ['cdp_port', optional(int)],
+});
+
+export interface LaunchChromeResult {
+  success: boolean;
+  cdpPort?: number;
+  message: string;
+}
+export const readLaunchChromeResult = record<LaunchChromeResult>('LaunchChromeResult', {
+  success: ['success', bool],
+  cdpPort: ['cdp_port', optional(int)],
+  message: ['message', text],
+});
+
+export interface Choice {
+  value: string;
+  label: string;
+}
+export interface OptionType {
+  type: string;
+  min?: number;
+  max?: number;
+  step?: number;
+  choices?: Choice[];
+}
+export interface OptionDefinition {
+  key: string;
+  label: string;
+  optionType: OptionType;
+  default: unknown;
+  hint?: string;
+  required: boolean;
+  visible: boolean;
+}
+export interface StrategyDefinition {
+  id: string;
+  name: string;
+  description: string;
+  httpBehavior: string;
+  wsBehavior: string;
+  options: OptionDefinition[];
+}
+const readChoice = record<Choice>('Choice', { value: ['value', text], label: ['label', text] });
+const readOptionType = record<OptionType>('OptionType', {
+  type: ['type', text],
+  min: ['min', optional(num)],
+  max: ['max', optional(num)],
+  step: ['step', optional(num)],
+  choices: ['choices', optional(list(readChoice))],
+});
+const readOptionDefinition = record<OptionDefinition>('OptionDefinition', {
+  key: ['key', text],
+  label: ['label', text],
+  optionType: ['option_type', readOptionType],
+  default: ['default', json],
+  hint: ['hint', optional(text)],
+  required: ['required', bool],
+  visible: ['visible', bool],
+});
+export const readStrategyDefinition = record<StrategyDefinition>('StrategyDefinition', {
+  id: ['id', text],
+  name: ['name', text],
+  description: ['description', text],
+  httpBehavior: ['http_behavior', text],
+  wsBehavior: ['ws_behavior', text],
+  options: ['options', list(readOptionDefinition)],
+});
+
+export interface AttachedTargetInfo {
+  targetId: string;
+  targetType: string;
+  url: string;
+  title: string;
+}
+export const readAttachedTargetInfo = record<AttachedTargetInfo>('AttachedTargetInfo', {
+  targetId: ['targetId', textOr],
+  targetType: ['targetType', textOr],
+  url: ['url', textOr],
+  title: ['title', textOr],
+});
+
+export interface ClickElementResult {
+  success: boolean;
+  error?: string;
+  selector: string;
+  x?: number;
+  y?: number;
+  nodeId?: number;
+}
+export const readClickElementResult = record<ClickElementResult>('ClickElementResult', {
+  success: ['success', boolOr],
+  error: ['error', optional(text)],
+  selector: ['selector', textOr],
+  x: ['x', optional(num)],
+  y: ['y', optional(num)],
+  nodeId: ['nodeId', optional(int)],
+});
+
+export interface SendWsMessageResult {
+  success: boolean;
+  error?: string;
+  pattern?: string;
+}
+export const readSendWsMessageResult = record<SendWsMessageResult>('SendWsMessageResult', {
+  success: ['success', boolOr],
+  error: ['error', optional(text)],
+  pattern: ['pattern', optional(text)],
+});
+
+export interface UnifiedWsRegistryEntry {
+  targetId: string;
+  requestId: string;
+  patternName: string;
+  url: string;
+  readyState: number;
+  readyStateText: string;
+  bufferedAmount?: number;
+}
+export interface UnifiedWsRegistryResult {
+  count: number;
+  // Absent when the reply has no entry list.
+  entries?: UnifiedWsRegistryEntry[];
+}
+export const readUnifiedWsRegistryResult = record<UnifiedWsRegistryResult>('UnifiedWsRegistryResult', {
+  count: ['count', intOr],
+  entries: [
+    'entries',
+    optional(list(
+      record<UnifiedWsRegistryEntry>('UnifiedWsRegistryEntry', {
+        targetId: ['targetId', textOr],
+        requestId: ['requestId', textOr],
+        patternName: ['patternName', textOr],
+        url: ['url', textOr],
+        readyState: ['readyState', intOr],
+        readyStateText: ['readyStateText', textOr],
+        bufferedAmount: ['bufferedAmount', optional(int)],
+      }),
+    )),
+  ],
+});
+
+export interface FlowStep {
+  action: string;
+  target: string;
+  targetIndex: number;
+  selector: string;
+  before: number;
+  after: number;
+}
+export interface WorkflowConfig {
+  flows: FlowStep[];
+}
+export const readWorkflowConfig = record<WorkflowConfig>('WorkflowConfig', {
+  flows: [
+    'flows',
+    list(
+      record<FlowStep>('FlowStep', {
+        action: ['action', text],
+        target: ['target', text],
+        targetIndex: ['target_index', int],
+        selector: ['selector', text],
+        before: ['before', int],
+        after: ['after', int],
+      }),
+    ),
+  ],
+});
+// What the native side reads: the keys of the workflow format.
+export function workflowConfigJson(config: WorkflowConfig): unknown {
+  return {
+    flows: config.flows.map((s) => ({
+      action: s.action,
+      target: s.target,
+      target_index: s.targetIndex,
+      selector: s.selector,
+      before: s.before,
+      after: s.after,
+    })),
+  };
+}
+
+export interface FlowStepResult {
+  stepIndex: number;
+  success: boolean;
+  error?: string;
+  matchedTargetId?: string;
+  matchedTargetUrl?: string;
+  x?: number;
+  y?: number;
+  executionTimeMs: number;
+}
+export const readFlowStepResult = record<FlowStepResult>('FlowStepResult', {
+  stepIndex: ['step_index', int],
+  success: ['success', bool],
+  error: ['error', optional(text)],
+  matchedTargetId: ['matched_target_id', optional(text)],
+  matchedTargetUrl: ['matched_target_url', optional(text)],
+  x: ['x', optional(num)],
+  y: ['y', optional(num)],
+  executionTimeMs: ['execution_time_ms', int],
+});
+export interface WorkflowResult {
+  success: boolean;
+  completedSteps: number;
+  totalSteps: number;
+  stepResults: FlowStepResult[];
+  totalExecutionTimeMs: number;
+  abortReason?: string;
+}
+export const readWorkflowResult = record<WorkflowResult>('WorkflowResult', {
+  success: ['success', bool],
+  completedSteps: ['completed_steps', int],
+  totalSteps: ['total_steps', int],
+  stepResults: ['step_results', orDefault(list(readFlowStepResult), [])],
+  totalExecutionTimeMs: ['total_execution_time_ms', int],
+  abortReason: ['abort_reason', optional(text)],
+});
+
+// Event payloads.
+export interface ParseResult {
+  parserType: string;
+  strategy: string;
+  url: string;
+  contentLength: number;
+  data: unknown;
+  timestamp: string;
+}
+export const readParseResult = record<ParseResult>('ParseResult', {
+  parserType: ['parser_type', text],
+  strategy: ['strategy', text],
+  url: ['url', text],
+  contentLength: ['content_length', int],
+  data: ['data', json],
+  timestamp: ['timestamp', text],
+});
+export interface WsRegistryUpdatedEvent {
+  targetId: string;
+  requestId: string;
+  url: string;
+  patternName: string;
+}
+export const readWsRegistryUpdatedEvent = record<WsRegistryUpdatedEvent>('WsRegistryUpdatedEvent', {
+  targetId: ['target_id', textOr],
+  requestId: ['request_id', textOr],
+  url: ['url', textOr],
+  patternName: ['pattern_name', textOr],
+});
+export interface TargetAttachedEvent {
+  targetId: string;
+  sessionId: string;
+}
+export const readTargetAttachedEvent = record<TargetAttachedEvent>('TargetAttachedEvent', {
+  targetId: ['target_id', textOr],
+  sessionId: ['session_id', textOr],
+});
+export interface TargetDestroyedEvent {
+  targetId: string;
+}
+export const readTargetDestroyedEvent = record<TargetDestroyedEvent>('TargetDestroyedEvent', {
+  targetId: ['target_id', textOr],
+});
+export interface WorkflowProgressEvent {
+  currentStep: number;
+  totalSteps: number;
+  stepResult?: FlowStepResult;
+  status: string;
+}
+export const readWorkflowProgressEvent = record<WorkflowProgressEvent>('WorkflowProgressEvent', {
+  currentStep: ['current_step', int],
+  totalSteps: ['total_steps', int],
+  stepResult: ['step_result', optional(readFlowStepResult)],
+  status: ['status', textOr],
+});
+
+export type { Reader };

@@ -1,0 +1,146 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { fakeShell } from '../testing';
+import { installCdpMonitor } from '../shell/cdpMonitor';
+import { readConnectionStatus, readParseResult, readStrategyDefinition, readWorkflowProgressEvent } from './models';
+import { NativeInterop } from './nativeInterop';
+import { ReadError } from './read';
+
+const interop = new NativeInterop();
+const config = { flows: [{ action: 'click', target: 'x', targetIndex: 1, selector: '#a', before: 2, after: 3 }] };
+
+afterEach(() => {
+  delete window.__SORN__;
+});
+
+describe('NativeInterop', () => {
+  // [method call, command, args (absent: the name alone), reply]
+  const table: [string, (i: NativeInterop) => Promise<unknown>, string, unknown[], unknown][] = [
+    ['launchChrome', (i) => i.launchChrome('http://a'), 'launch_chrome', [{ url: 'http://a' }], { success: true, cdp_port: 9901, message: '' }],
+    ['closeChrome', (i) => i.closeChrome(), 'close_chrome', [], null],
+    ['getConnectionStatus', (i) => i.getConnectionStatus(), 'get_connection_status', [], { connected: false, cdp_port: null }],
+    ['setParseStrategy', (i) => i.setParseStrategy('prog'), 'set_parse_strategy', [{ strategyId: 'prog' }], 'prog'],
+    ['getStrategyOptions', (i) => i.getStrategyOptions(), 'get_strategy_options', [], {}],
+    ['setStrategyOptions', (i) => i.setStrategyOptions({ a: 1 }), 'set_strategy_options', [{ options: { a: 1 } }], null],
+    ['getCurrentStrategyDefinition', (i) => i.getCurrentStrategyDefinition(), 'get_current_strategy_definition', [],
+      { id: 'p', name: 'P', description: '', http_behavior: '', ws_behavior: '', options: [] }],
+    ['setHttpFilterFields', (i) => i.setHttpFilterFields(['a']), 'set_http_filter_fields', [{ fields: ['a'] }], null],
+    ['setWsFilterPatterns', (i) => i.setWsFilterPatterns(['b']), 'set_ws_filter_patterns', [{ patterns: ['b'] }], null],
+    ['executeStrategyCommand', (i) => i.executeStrategyCommand('c'), 'execute_strategy_command', [{ command: 'c', params: null }], [1]],
+    ['evaluate', (i) => i.evaluate('t', '1+1'), 'evaluate', [{ targetId: 't', expression: '1+1' }], 2],
+    ['log', (i) => i.log('info', 'm'), 'log_from_frontend', [{ level: 'info', message: 'm' }], null],
+    ['sendWsMessage', (i) => i.sendWsMessage('t', 'r', 'm'), 'send_ws_message', [{ targetId: 't', requestId: 'r', message: 'm' }], { success: true }],
+    ['getAllWsRegistry', (i) => i.getAllWsRegistry(), 'get_all_ws_registry', [], { count: 0, entries: [] }],
+    ['getAllAttachedTargets', (i) => i.getAllAttachedTargets(), 'get_all_attached_targets', [], []],
+    ['clickElement', (i) => i.clickElement('t', '#b'), 'click_element', [{ targetId: 't', selector: '#b' }],
+      { success: false, error: 'no', selector: '#b', x: null, y: null, nodeId: null }],
+    ['executeWorkflow', (i) => i.executeWorkflow(config), 'execute_workflow',
+      [{ config: { flows: [{ action: 'click', target: 'x', target_index: 1, selector: '#a', before: 2, after: 3 }] } }],
+      { success: true, completed_steps: 1, total_steps: 1, step_results: [], total_execution_time_ms: 5, abort_reason: null }],
+    ['abortWorkflow', (i) => i.abortWorkflow(), 'abort_workflow', [], null],
+    ['validateWorkflowJson', (i) => i.validateWorkflowJson('{}'), 'validate_workflow_json', [{ jsonStr: '{}' }], { flows: [] }],
+  ];
+
+  it.each(table)('%s invokes its command with exactly its keys', async (_name, run, command, args, reply) => {
+    const shell = fakeShell({ [command]: reply });
+    await run(interop);
+    expect(shell.calls).toEqual([[command, ...args]]);
+  });
+
+  it('fails on a reply of the wrong shape, naming the key', async () => {
+    fakeShell({
+      get_connection_status: { connected: 'yes' },
+      set_parse_strategy: 7,
+      launch_chrome: { success: true, cdp_port: 1.5, message: '' },
+      get_all_attached_targets: [{ targetId: 't', targetType: 'page', url: 'u', title: 5 }],
+    });
+    await expect(interop.getConnectionStatus()).rejects.toThrow('get_connection_status.connected: expected a boolean, found string');
+    await expect(interop.setParseStrategy('prog')).rejects.toThrow(ReadError);
+    await expect(interop.launchChrome('')).rejects.toThrow('cdp_port: expected an integer');
+    await expect(interop.getAllAttachedTargets()).rejects.toThrow('get_all_attached_targets[0].title: expected a string, found number');
+  });
+
+  it('passes a rejection on with the native text', async () => {
+    fakeShell({ close_chrome: () => { throw 'CDP에 연결되어 있지 않습니다.'; } });
+    await expect(interop.closeChrome()).rejects.toThrow('CDP에 연결되어 있지 않습니다.');
+  });
+
+  it('validateWorkflowJson never throws', async () => {
+    fakeShell({ validate_workflow_json: () => { throw 'Invalid JSON: expected value at line 1 column 1'; } });
+    expect(await interop.validateWorkflowJson('nope')).toEqual({
+      valid: false,
+      error: 'Invalid JSON: expected value at line 1 column 1',
+    });
+    fakeShell({ validate_workflow_json: { flows: 3 } });
+    expect((await interop.validateWorkflowJson('{"flows":3}')).valid).toBe(false);
+    delete window.__SORN__;
+    expect((await interop.validateWorkflowJson('{}')).error).toBe('the page interface is missing');
+  });
+});
+
+describe('models', () => {
+  it('read by their JSON keys; nulls are absent values', () => {
+    expect(readConnectionStatus({ connected: true, cdp_port: 9901 }, '')).toEqual({ connected: true, cdpPort: 9901 });
+    expect(readWorkflowProgressEvent({ current_step: 0, total_steps: 2, step_result: null, status: 'running' }, '')).toEqual({
+      currentStep: 0,
+      totalSteps: 2,
+      stepResult: undefined,
+      status: 'running',
+    });
+    const def = readStrategyDefinition(
+      {
+        id: 'x', name: 'X', description: '', http_behavior: '', ws_behavior: '',
+        options: [{ key: 'k', label: 'K', option_type: { type: 'range', min: 0, max: 5, step: 0.5 }, default: 1, required: false, visible: true }],
+      },
+      '',
+    );
+    expect(def.options[0]).toMatchObject({ key: 'k', hint: undefined, optionType: { type: 'range', min: 0, max: 5, step: 0.5 } });
+  });
+
+  it.each([
+    [[], 'expected an object, found array'],
+    [{ parser_type: 'ws', strategy: 's', url: 'u', content_length: '3', data: null, timestamp: 't' }, 'content_length'],
+    [{ parser_type: 'ws', strategy: 's', url: 'u', content_length: 3, data: null }, 'timestamp'],
+  ])('a payload of the wrong shape fails: %j', (payload, text) => {
+    expect(() => readParseResult(payload, 'parse_result')).toThrow(text);
+  });
+});
+
+describe('event subscriptions', () => {
+  let shell: ReturnType<typeof fakeShell>;
+  beforeEach(() => {
+    shell = fakeShell();
+    delete window.__cdpMonitor;
+    installCdpMonitor();
+  });
+
+  it('keeps one subscription per event name: the later one replaces the earlier', async () => {
+    const first: string[] = [];
+    const second: string[] = [];
+    const read = (v: unknown) => String((v as { t: string }).t);
+    const a = await interop.listenEvent('target:destroyed', read, (t) => first.push(t));
+    await interop.listenEvent('target:destroyed', read, (t) => second.push(t));
+    expect(shell.listenerCount('target:destroyed')).toBe(1);
+    shell.emit('target:destroyed', { t: 'x' });
+    expect([first, second]).toEqual([[], ['x']]);
+    // Disposing either handle ends whatever subscription the name has now.
+    await a.dispose();
+    expect(shell.listenerCount('target:destroyed')).toBe(0);
+  });
+
+  it('drops an unreadable payload for that delivery only', async () => {
+    const got: string[] = [];
+    await interop.listenEvent('target:destroyed', (v, where) => readParseResult(v, where).url, (u) => got.push(u));
+    shell.emit('target:destroyed', { nope: 1 });
+    shell.emit('target:destroyed', { parser_type: 'ws', strategy: 's', url: 'u1', content_length: 1, data: {}, timestamp: 't' });
+    expect(got).toEqual(['u1']);
+  });
+
+  it('unlistenAll ends every subscription; unlistenEvent of an unknown name does nothing', async () => {
+    await window.__cdpMonitor!.listenEvent!('a', { OnEvent() {} });
+    await window.__cdpMonitor!.listenEvent!('b', { OnEvent: () => Promise.reject(new Error('ignored')) });
+    shell.emit('b', 1);
+    await window.__cdpMonitor!.unlistenEvent!('c');
+    await window.__cdpMonitor!.unlistenAll!();
+    expect([shell.listenerCount('a'), shell.listenerCount('b')]).toEqual([0, 0]);
+  });
+});

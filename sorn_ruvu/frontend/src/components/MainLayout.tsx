@@ -1,0 +1,5 @@
+import type { ComponentChildren } from 'preact';
+
+export function MainLayout({ children }: { children: ComponentChildren }) {
+  return <main class="main-content">{children}</main>;
+}

@@ -1,0 +1,95 @@
+// The board page on the real native core: commands go to sorn_ruvu-driver
+// (only the pattern service is answered here), and the driver's game socket
+// connects to a loopback signal server that replays the recorded stream.
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { afterEach, beforeEach, expect, inject, it } from 'vitest';
+import { installBridge, launchChromium, openSession, startDriver, type Bridge, type Browser, type Driver, type Session } from '@sorn/page-tests';
+import { captureConsole, logMessages, PATTERN_SERVICE, PATTERNS, recording, SETTINGS } from './board';
+import { startSignalServer, type SignalServer } from './signalServer';
+
+const repo = fileURLToPath(new URL('../../../..', import.meta.url));
+
+// The driver CMake built beside the served page, or in the checkout's build/.
+function driverPath(dist: string): string {
+  const candidates = [
+    process.env.SORN_RUVU_DRIVER,
+    path.resolve(dist, '../../tools/sorn_ruvu-driver/sorn_ruvu-driver'),
+    path.join(repo, 'build/tools/sorn_ruvu-driver/sorn_ruvu-driver'),
+  ].filter((candidate): candidate is string => !!candidate);
+  const found = candidates.find((candidate) => existsSync(candidate));
+  if (!found) throw new Error(`sorn_ruvu-driver not found (build it first): ${candidates.join(', ')}`);
+  return found;
+}
+
+let browser: Browser;
+let session: Session;
+let bridge: Bridge;
+let driver: Driver;
+let server: SignalServer;
+let home: string;
+
+beforeEach(async () => {
+  server = await startSignalServer(recording('evo-fake-site.jsonl').map((line) => line.payload as string));
+  home = mkdtempSync(path.join(tmpdir(), 'board-driver-'));
+  const dataDir = path.join(home, 'data', 'com.sorn-ruvu.app');
+  mkdirSync(dataDir, { recursive: true });
+  writeFileSync(path.join(dataDir, 'settings.json'), SETTINGS.replace('9001', String(server.port)));
+  driver = startDriver(driverPath(inject('dist')), {
+    env: { XDG_DATA_HOME: path.join(home, 'data'), HOME: home, TMPDIR: home, SAMPLE: '', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' },
+  });
+  browser = await launchChromium(['--autoplay-policy=no-user-gesture-required']);
+  session = await openSession({ dist: inject('dist'), browser });
+});
+
+afterEach(async () => {
+  bridge?.dispose();
+  await session?.close();
+  await browser?.close();
+  const exit = await driver?.close();
+  await server?.close();
+  rmSync(home, { recursive: true, force: true });
+  expect(exit).toEqual({ code: 0, signal: null });
+});
+
+it('connects through the native core, and the real engine answers the picks', async () => {
+  const engine: { command: string; answer: unknown }[] = [];
+  const throughEngine = (command: string) => async (args: unknown) => {
+    const answer = await driver.invoke(command, args ?? {});
+    engine.push({ command, answer });
+    if ('error' in answer) throw new Error(answer.error);
+    return answer.ok;
+  };
+  const consoleLines = captureConsole(session.page);
+  bridge = await installBridge(session.page, {
+    driver,
+    answers: {
+      get_pattern_service: { value: PATTERN_SERVICE },
+      fetch_patterns: { value: PATTERNS },
+      match_patterns: throughEngine('match_patterns'),
+      evaluate_results: throughEngine('evaluate_results'),
+    },
+  });
+  const page = session.page;
+  await page.goto(session.url('/'));
+  await expect.poll(() => consoleLines.includes('page ready: is_sample_mode -> false')).toBe(true);
+
+  await page.getByRole('button', { name: '접속' }).click();
+  await server.connected();
+  await expect.poll(() => engine.map((e) => e.command), { timeout: 10000 }).toEqual(['match_patterns', 'evaluate_results']);
+  for (const { answer } of engine) {
+    const rows = JSON.parse((answer as { ok: string }).ok) as { patt_code: string }[];
+    expect(rows.map((row) => row.patt_code)).toEqual(['p1', 'p2']);
+  }
+  const log = await logMessages(page);
+  expect(log).toContain('[ws] 접속 성공');
+  expect(log).toContain('[pattern] 엔진에 패턴 전달 완료');
+  expect(log.filter((m) => m.startsWith('[table_list]'))).toEqual(['[table_list] 0개 테이블 수신', '[table_list] 0개 테이블 수신', '[table_list] 1개 테이블 수신']);
+  expect(log.filter((m) => m.startsWith('[ERROR]'))).toEqual([]);
+
+  server.closeClients();
+  await expect.poll(async () => (await logMessages(page)).at(-1), { timeout: 10000 }).toBe('[ws] 서버 연결 종료');
+  expect(await page.locator('.sticky-header .badge.bg-secondary').textContent()).toBe('연결 끊김');
+});

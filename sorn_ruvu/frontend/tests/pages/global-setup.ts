@@ -1,0 +1,4 @@
+import { fileURLToPath } from 'node:url';
+import { pageTestGlobalSetup } from '@sorn/page-tests';
+
+export default pageTestGlobalSetup(fileURLToPath(new URL('../..', import.meta.url)));

@@ -1,0 +1,19 @@
+#pragma once
+// Writes a whole file through a temporary file in the same folder, synced
+// and then renamed over the old one, so a crash never leaves a truncated
+// file. The folder is created when missing. Errors are the system's
+// description, without prefix.
+#include "common/core/result.hpp"
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string_view>
+
+namespace sorn_ruvu_lib::app {
+
+// `mode` is the new file's permission bits (before the umask); the file is
+// never readable by others in between when it is 0600.
+sorn::Result<void> replace_file(const std::filesystem::path& path, std::string_view text, mode_t mode = 0666);
+
+}  // namespace sorn_ruvu_lib::app
