@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto history = f.command("get_game_history");
   for (const auto& [table, games] : history.at("game_history").as_object())
-    FUZZ_CHECK(games.as_array().size() <= sorn_lib::evo::GameHistory::kGamesPerTable, "a table keeps too many games");
+    FUZZ_CHECK(games.as_array().size() <= sorn_lib::analyzer::strategy::GameHistory::kGamesPerTable, "a table keeps too many games");
 
   (void)f.command("clear_game_history");
   (void)f.command("clear_statistic");
