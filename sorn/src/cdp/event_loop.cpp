@@ -15,7 +15,7 @@ using namespace boost::asio::experimental::awaitable_operators;
 
 }  // namespace
 
-boost::asio::awaitable<void> run_event_loop(std::shared_ptr<sorn::shell::EventSink> app, CdpEventReceiver events,
+boost::asio::awaitable<EventLoopEnd> run_event_loop(std::shared_ptr<sorn::shell::EventSink> app, CdpEventReceiver events,
                                             sorn::async::WatchReceiver<bool> stop, SharedCdpManagerSlot cdp_manager,
                                             std::shared_ptr<analyzer::websocket::WsHandler> ws_handler,
                                             SharedStrategyManager strategy_manager,
@@ -31,6 +31,7 @@ boost::asio::awaitable<void> run_event_loop(std::shared_ptr<sorn::shell::EventSi
   handles.pending_requests = std::make_shared<PendingRequests>(executor);
   handles.target_manager = std::move(target_manager);
 
+  EventLoopEnd end = EventLoopEnd::stopped;
   // False once a later launch dropped the stop sender: the loop then serves
   // its queue until that closes.
   bool watching = true;
@@ -59,6 +60,7 @@ boost::asio::awaitable<void> run_event_loop(std::shared_ptr<sorn::shell::EventSi
     auto item = co_await events.receive();
     if (!item) {
       SORN_LOG_DEBUG(kTarget, "[EventLoop] Event channel closed");
+      end = EventLoopEnd::queue_closed;
       break;
     }
     // The stop value is not looked at during a dispatch: it takes effect at
@@ -66,6 +68,7 @@ boost::asio::awaitable<void> run_event_loop(std::shared_ptr<sorn::shell::EventSi
     if (auto* event = std::get_if<CdpEvent>(&*item)) co_await dispatch_cdp_event(std::move(*event), handles);
   }
   SORN_LOG_DEBUG(kTarget, "[EventLoop] Event loop ended");
+  co_return end;
 }
 
 }  // namespace sorn_lib::cdp

@@ -4,7 +4,9 @@
 // ends when the stop signal turns true (a pending stop wins over queued
 // events) or when the event queue is closed and drained. A stop signal whose
 // sender is gone (a later launch replaced it) is no longer watched: the loop
-// then serves its queue until that closes.
+// then serves its queue until that closes. The result tells which of the
+// two ended it: a queue that closed without a stop means the browser's
+// connection ended by itself.
 #include "common/async/watch.hpp"
 #include "common/shell/event_sink.hpp"
 #include "sorn/src/cdp/connection.hpp"
@@ -16,7 +18,9 @@
 
 namespace sorn_lib::cdp {
 
-boost::asio::awaitable<void> run_event_loop(std::shared_ptr<sorn::shell::EventSink> app, CdpEventReceiver events,
+enum class EventLoopEnd { stopped, queue_closed };
+
+boost::asio::awaitable<EventLoopEnd> run_event_loop(std::shared_ptr<sorn::shell::EventSink> app, CdpEventReceiver events,
                                             sorn::async::WatchReceiver<bool> stop, SharedCdpManagerSlot cdp_manager,
                                             std::shared_ptr<analyzer::websocket::WsHandler> ws_handler,
                                             SharedStrategyManager strategy_manager,

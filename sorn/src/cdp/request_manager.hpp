@@ -31,6 +31,8 @@ class CdpManager {
   CdpManager(sorn::async::Executor executor, std::uint16_t port, ConnectionOptions options = {});
 
   std::uint16_t port() const;
+  // Whether both are copies of one manager.
+  bool same_as(const CdpManager& other) const { return state_ == other.state_; }
 
   // Opens the connection for port(); on success it replaces (and so ends) a
   // held one. On failure the slot stays as it was.

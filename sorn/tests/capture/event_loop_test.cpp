@@ -34,16 +34,17 @@ class EventLoop : public CaptureTest {
  protected:
   // The loop runs on a strand of the test's own, so a test can act while
   // the loop cannot run (on_loop_strand).
-  std::future<void> start_loop(sorn_lib::cdp::CdpEventReceiver events, sorn::async::WatchReceiver<bool> stop_rx) {
-    auto done = std::make_shared<std::promise<void>>();
+  std::future<sorn_lib::cdp::EventLoopEnd> start_loop(sorn_lib::cdp::CdpEventReceiver events,
+                                                      sorn::async::WatchReceiver<bool> stop_rx) {
+    auto done = std::make_shared<std::promise<sorn_lib::cdp::EventLoopEnd>>();
     auto future = done->get_future();
     asio::co_spawn(strand, sorn_lib::cdp::run_event_loop(handles.app, std::move(events), std::move(stop_rx),
                                                          handles.cdp_manager, handles.ws_handler,
                                                          handles.strategy_manager, handles.target_manager),
-                   [done](std::exception_ptr) { done->set_value(); });
+                   [done](std::exception_ptr, sorn_lib::cdp::EventLoopEnd end) { done->set_value(end); });
     return future;
   }
-  std::future<void> start_loop(sorn::async::WatchReceiver<bool> stop_rx) {
+  std::future<sorn_lib::cdp::EventLoopEnd> start_loop(sorn::async::WatchReceiver<bool> stop_rx) {
     return start_loop(sorn_lib::cdp::CdpEventReceiver(queue), std::move(stop_rx));
   }
   void on_loop_strand(std::function<void()> step) {
@@ -64,8 +65,15 @@ class EventLoop : public CaptureTest {
     for (int i = 0; i < 1000 && dispatched().size() < count; ++i) std::this_thread::sleep_for(5ms);
     ASSERT_EQ(dispatched().size(), count);
   }
-  void finish(std::future<void>& loop) { ASSERT_EQ(loop.wait_for(10s), std::future_status::ready); }
-  bool running(std::future<void>& loop) { return loop.wait_for(0s) == std::future_status::timeout; }
+  // Why the loop ended.
+  sorn_lib::cdp::EventLoopEnd finish(std::future<sorn_lib::cdp::EventLoopEnd>& loop) {
+    if (loop.wait_for(10s) == std::future_status::ready) return loop.get();
+    ADD_FAILURE() << "the event loop did not end";
+    return sorn_lib::cdp::EventLoopEnd::stopped;
+  }
+  bool running(std::future<sorn_lib::cdp::EventLoopEnd>& loop) {
+    return loop.wait_for(0s) == std::future_status::timeout;
+  }
 
   std::shared_ptr<sorn::shell::RecordingEventSink> sink = events;
   asio::strand<asio::io_context::executor_type> strand = asio::make_strand(runtime.context());
@@ -80,7 +88,7 @@ TEST_F(EventLoop, AStopAlreadySetDispatchesNothing) {
   queue->try_send(crashed("1"));
   stop.sender.send(true);
   auto loop = start_loop(stop.receiver);
-  finish(loop);
+  EXPECT_EQ(finish(loop), sorn_lib::cdp::EventLoopEnd::stopped);
   EXPECT_TRUE(dispatched().empty());
   EXPECT_THAT(logs.messages(kLoop), ElementsAre("[EventLoop] Starting event loop", "[EventLoop] Shutdown signal received",
                                                 "[EventLoop] Event loop ended"));
@@ -91,7 +99,7 @@ TEST_F(EventLoop, QueuedEventsAreDispatchedInOrderUntilTheQueueCloses) {
   for (const char* n : {"1", "2", "3"}) queue->try_send(crashed(n));
   queue->close();
   auto loop = start_loop(stop.receiver);
-  finish(loop);
+  EXPECT_EQ(finish(loop), sorn_lib::cdp::EventLoopEnd::queue_closed);
   EXPECT_THAT(dispatched(), ElementsAre(crashed_payload("1"), crashed_payload("2"), crashed_payload("3")));
   const auto lines = logs.messages(kLoop);
   ASSERT_GE(lines.size(), 2u);
@@ -125,7 +133,7 @@ TEST_F(EventLoop, AStopWhileWaitingWinsOverEventsQueuedMeanwhile) {
       channel->try_send(crashed("3"));
     });
     if (c.ends) {
-      finish(loop);
+      EXPECT_EQ(finish(loop), sorn_lib::cdp::EventLoopEnd::stopped);
       EXPECT_THAT(dispatched(), ElementsAre(crashed_payload("1")));
       EXPECT_EQ(logs.count("[EventLoop] Shutdown via watch channel"), 1u);
       EXPECT_EQ(logs.count("[EventLoop] Shutdown signal received"), 0u);
@@ -133,7 +141,7 @@ TEST_F(EventLoop, AStopWhileWaitingWinsOverEventsQueuedMeanwhile) {
       wait_dispatched(3);
       EXPECT_TRUE(running(loop));
       channel->close();
-      finish(loop);
+      EXPECT_EQ(finish(loop), sorn_lib::cdp::EventLoopEnd::queue_closed);
       EXPECT_EQ(logs.count("[EventLoop] Event channel closed"), 1u);
     }
   }
@@ -147,7 +155,7 @@ TEST_F(EventLoop, ADroppedStopSenderLeavesTheLoopServingItsQueue) {
   std::this_thread::sleep_for(20ms);
   EXPECT_TRUE(running(loop));
   queue->close();
-  finish(loop);
+  EXPECT_EQ(finish(loop), sorn_lib::cdp::EventLoopEnd::queue_closed);
 }
 
 // A stop sent while a dispatch waits for the browser: the dispatch gets its

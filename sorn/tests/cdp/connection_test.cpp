@@ -109,6 +109,19 @@ TEST_F(Connection, BinaryFramesAreRoutedLikeTextUnlessNotUtf8) {
   EXPECT_EQ(sorn::json::to_text(*reply_of(reply).result), R"({"v":"ok"})");
 }
 
+// Frames that are no DevTools message are skipped; the connection goes on.
+TEST_F(Connection, GarbageFramesAreSkippedAndRepliesStillArrive) {
+  fake.stay_silent("Wait");
+  CdpConnection connection = connect();
+  auto pending = start(connection.send_command("Wait", std::nullopt, std::nullopt));
+  ASSERT_TRUE(fake.wait_for_frames(1, kWait));
+  for (const std::string& garbage : std::vector<std::string>{"not json", "", "[1,2]", "{\"id\":\"1\"}", "{\"id\":-1,\"result\":{}}",
+                              "{\"method\":5}", "{\"id\":1", std::string("\0\x01", 2), "{}", "null"})
+    fake.send_text(garbage);
+  fake.send_text(Fake::result_frame(1, json::object{{"after", "garbage"}}));
+  EXPECT_EQ(sorn::json::to_text(*reply_of(get(pending)).result), R"({"after":"garbage"})");
+}
+
 TEST_F(Connection, CarriesRepliesLargerThanSixteenMebibytesUpToItsBound) {
   const std::string body(17u << 20, 'x');
   fake.reply_result("Network.getResponseBody", json::object{{"body", body}, {"base64Encoded", false}});
@@ -186,6 +199,8 @@ TEST_F(Connection, WaitingCallersGetConnectionClosedWheneverTheConnectionEnds) {
   const std::vector<Case> cases = {
       {"browser drops the link", [](auto& endpoint, auto&) { endpoint.drop(); }, false,
        {"[Connection] WebSocket connection closed by remote, exiting loop"}},
+      {"browser sends half a frame, then drops the link",
+       [](auto& endpoint, auto&) { endpoint.send_half_frame_and_drop(); }, false, {}},
       {"browser sends a close frame", [](auto& endpoint, auto&) { endpoint.send_close(); }, false,
        {"[Connection] WebSocket close frame received", "[Connection] recv_task ending",
         "[Connection] WebSocket connection closed by remote, exiting loop"}},

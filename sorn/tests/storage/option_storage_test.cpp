@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <thread>
 
 namespace {
@@ -124,6 +126,60 @@ TEST_F(OptionStorageTest, WaitsForAnotherConnectionsLock) {
   release.join();
   sqlite3_close(other);
   EXPECT_TRUE(saved.ok()) << saved.error();
+}
+
+// Another process holds the database longer than the busy wait, then the
+// file is cut in half: each failure is an error value, and what was stored
+// is all there again once the lock is gone and the file is back.
+TEST_F(OptionStorageTest, FaultsAreErrorsAndLoseNothingStored) {
+  auto store = open();
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->save_options("evo", {{"udp_port", "7000"}, {"udp_enabled", "true"}}).ok());
+
+  sqlite3* other = raw();
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto locked = store->save_option("evo", "udp_port", "7100");
+  ASSERT_FALSE(locked.ok());
+  EXPECT_EQ(locked.error(), "Failed to save option: database is locked");
+  auto locked_batch = store->save_options("evo", {{"udp_port", "7200"}, {"ws_broadcast_port", "9100"}});
+  EXPECT_FALSE(locked_batch.ok());
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(*store->load_options("evo"), (std::map<std::string, std::string>{{"udp_enabled", "true"}, {"udp_port", "7000"}}));
+  ASSERT_TRUE(store->save_option("evo", "ws_broadcast_port", "9100").ok());
+  store.reset();
+
+  const auto file = dir_ / "data" / "opta.db";
+  // Padding rows make the table span pages, so half the file loses some.
+  {
+    auto padded = open();
+    ASSERT_TRUE(padded);
+    for (int i = 0; i < 64; ++i) ASSERT_TRUE(padded->save_option("pad", "k" + std::to_string(i), std::string(500, 'p')).ok());
+  }
+  std::string whole;
+  {
+    std::ifstream in(file, std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::resize_file(file, whole.size() / 2);
+  if (auto damaged = OptionStorage::open(dir_ / "data"); damaged.ok()) {
+    for (const char* id : {"evo", "pad"}) {
+      auto loaded = (*damaged)->load_options(id);
+      if (!loaded.ok()) EXPECT_TRUE(loaded.error().starts_with("Failed to ")) << loaded.error();
+    }
+    auto saved = (*damaged)->save_option("evo", "udp_port", "7300");
+    if (!saved.ok()) EXPECT_TRUE(saved.error().starts_with("Failed to save option: ")) << saved.error();
+  } else {
+    EXPECT_TRUE(damaged.error().starts_with("Failed to ")) << damaged.error();
+  }
+
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << whole;
+  fs::remove(dir_ / "data" / "opta.db-journal");
+  auto back = open();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back->load_options("evo"), (std::map<std::string, std::string>{
+                                            {"udp_enabled", "true"}, {"udp_port", "7000"}, {"ws_broadcast_port", "9100"}}));
+  EXPECT_EQ(back->load_options("pad")->size(), 64u);
 }
 
 TEST_F(OptionStorageTest, OpenFailuresCarryTheirPhrase) {

@@ -1,5 +1,8 @@
 #include "sorn_ruvu/src/net/ws_url.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fmt/format.h>
@@ -90,6 +93,12 @@ sorn::Result<ParsedUrl> parse_url(std::string_view input) {
     auto close = authority.find(']');
     if (close == std::string_view::npos) return sorn::fail("invalid IPv6 address");
     host_text = authority.substr(0, close + 1);
+    // Only an IPv6 address may stand in brackets; anything else would reach
+    // the Host header as written.
+    const std::string address(authority.substr(1, close - 1));
+    in6_addr parsed{};
+    if (address.find('\0') != std::string::npos || ::inet_pton(AF_INET6, address.c_str(), &parsed) != 1)
+      return sorn::fail("invalid IPv6 address");
     std::string_view after = authority.substr(close + 1);
     if (!after.empty()) {
       if (after.front() != ':') return sorn::fail("invalid IPv6 address");

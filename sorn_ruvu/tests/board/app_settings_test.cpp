@@ -4,7 +4,9 @@
 #include "sorn_ruvu/src/app/app_settings.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -108,6 +110,15 @@ TEST(AppSettings, LoadFallsBackToAllDefaultsAndLeavesTheFileAlone) {
 
   std::ofstream(path, std::ios::binary) << "{\"ws_port\":9001,\"x\":\"\xff\"}";
   EXPECT_EQ(load_settings(path), AppSettings{});
+
+  // A file cut in half, and a folder where the file should be.
+  const AppSettings saved{9100, false, false, false, false, false};
+  const std::string whole = settings_file_text(saved);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+  EXPECT_EQ(load_settings(path), AppSettings{});
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  EXPECT_EQ(load_settings(path), AppSettings{});
 }
 
 TEST(AppSettings, WriteThenLoadRoundTripsAndReplacesTheWholeFile) {
@@ -121,6 +132,31 @@ TEST(AppSettings, WriteThenLoadRoundTripsAndReplacesTheWholeFile) {
   EXPECT_EQ(read(path).back(), '}');
   // Only the settings file is left in the folder: no temporary file.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);
+}
+
+// The disk fills up mid-save (a file size limit stands in for it): the save
+// fails with the system's text and the old file stays whole.
+TEST(AppSettings, ASaveThatCannotBeWrittenLeavesTheOldFileWhole) {
+  board_test::TempDir dir;
+  auto path = dir.path() / "settings.json";
+  const AppSettings old{9100, false, true, true, false, true};
+  ASSERT_TRUE(write_settings(path, old).ok());
+
+  struct rlimit saved_limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
+  auto* saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit tiny = saved_limit;
+  tiny.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  auto written = write_settings(path, AppSettings{});
+  ::setrlimit(RLIMIT_FSIZE, &saved_limit);
+  std::signal(SIGXFSZ, saved_handler);
+
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), std::make_error_code(std::errc::file_too_large).message());
+  EXPECT_EQ(read(path), settings_file_text(old));
+  EXPECT_EQ(load_settings(path), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(AppSettings, WriteFailureGivesTheSystemText) {

@@ -42,6 +42,7 @@ TEST(WsClient, RejectsBadUrlsWithTheStageText) {
       {"w s://localhost:1/", "URL parse error: relative URL without a base"},
       {"ws://:9001/", "URL parse error: empty host"},
       {"ws://localhost:99999/", "URL parse error: invalid port number"},
+      {"ws://[not an address]:9001/", "URL parse error: invalid IPv6 address"},
       {"localhost:9001", "WS connect error: URL error: URL scheme not supported"},
       {"http://127.0.0.1:9/", "WS connect error: URL error: URL scheme not supported"},
       {refused, "WS connect error: URL error: Unable to connect to " + refused + "/"},

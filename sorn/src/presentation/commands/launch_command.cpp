@@ -1,5 +1,6 @@
 #include "sorn/src/presentation/commands/launch_command.hpp"
 
+#include "sorn/src/app/lost_browser.hpp"
 #include "sorn/src/cdp/event_loop.hpp"
 #include "sorn/src/chrome/chrome_discovery.hpp"
 #include "sorn/src/chrome/chrome_launcher.hpp"
@@ -51,6 +52,22 @@ asio::awaitable<std::optional<unsigned>> probe_status(std::uint16_t port, std::c
 asio::awaitable<void> pause(std::chrono::milliseconds duration) {
   asio::steady_timer timer(co_await asio::this_coro::executor, duration);
   co_await timer.async_wait(asio::use_awaitable);
+}
+
+// The launch's event loop; a queue that closed without a stop means the
+// browser is gone, and the state must stop saying it is connected.
+asio::awaitable<void> serve_events(std::shared_ptr<sorn::shell::EventSink> app, std::shared_ptr<app::AppState> state,
+                                   cdp::CdpManager manager, cdp::CdpEventReceiver events,
+                                   sorn::async::WatchReceiver<bool> stop) {
+  // Named copies: GCC 12 mishandles temporaries passed into a coroutine call.
+  auto slot = state->cdp_manager;
+  auto ws_handler = state->ws_handler;
+  auto strategy_manager = state->strategy_manager;
+  auto target_manager = state->target_manager;
+  const auto end = co_await cdp::run_event_loop(std::move(app), std::move(events), std::move(stop), std::move(slot),
+                                                std::move(ws_handler), std::move(strategy_manager),
+                                                std::move(target_manager));
+  if (end == cdp::EventLoopEnd::queue_closed) co_await app::forget_lost_browser(std::move(state), std::move(manager));
 }
 
 // Chrome started but unusable: end its process group (the reaper collects it).
@@ -122,9 +139,7 @@ asio::awaitable<sorn::Result<LaunchChromeResult>> launch_and_connect(std::shared
 
   // Its own strand: the loop races the stop signal against the queue.
   asio::co_spawn(asio::make_strand(co_await asio::this_coro::executor),
-                 cdp::run_event_loop(app, std::move(*events), std::move(stop.receiver), state->cdp_manager,
-                                     state->ws_handler, state->strategy_manager, state->target_manager),
-                 asio::detached);
+                 serve_events(app, state, manager, std::move(*events), std::move(stop.receiver)), asio::detached);
   SORN_LOG_INFO(kTarget, "[Command] Event loop started (deadlock-free)");
 
   LaunchChromeResult result;
