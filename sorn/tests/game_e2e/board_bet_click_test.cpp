@@ -3,8 +3,8 @@
 // and the game page's socket to the fake game site. The page runs under Node
 // (tests/e2e/bet_click.mjs of the board's front end) as a child of this test.
 #include "fixtures/driver_session.hpp"
+#include "fixtures/evo_signals.hpp"
 #include "fixtures/fake_game_site.hpp"
-#include "fixtures/ws_test_client.hpp"
 
 #include "common/shell/testing/child_process.hpp"
 
@@ -57,11 +57,8 @@ bool is_chips_request(const std::string& frame, std::string_view chips) {
 TEST(RealChrome, BoardPageBankerClickReachesTheGameSite) {
   sorn_test::FakeGameSite site(open_table());
   sorn_test::DriverSession sorn_driver;
-  const auto port = broadcast_test::free_port();
-  ASSERT_EQ(sorn_driver.call("set_parse_strategy", R"({"strategyId":"evo"})"), R"({"id":1,"ok":"evo"})");
-  sorn_driver.call("set_strategy_options", R"({"options":{"ws_broadcast_port":)" + std::to_string(port) + "}}");
-  sorn_driver.call("set_strategy_options", R"({"options":{"ws_broadcast_enabled":true}})");
-  ASSERT_TRUE(broadcast_test::TestClient::connect_when_listening(port, 10s)) << sorn_driver.errors();
+  const auto port = sorn_test::start_evo_signals(sorn_driver);
+  ASSERT_NE(port, 0) << sorn_driver.errors();
 
   const auto dir = testing_::make_temp_dir("board-bet-click-");
   const auto out = dir + "/out.txt";
