@@ -2,9 +2,10 @@
 // Channel<T>: a bounded queue for many senders and receivers; hold it by
 // std::shared_ptr. try_send never waits; send() waits for room; receive()
 // waits for an item and answers nullopt once the channel is closed and
-// drained. Items sent before close() are still delivered. Every wait honours
-// per-operation cancellation; a waiter that was woken but cancelled passes
-// its wake-up on, so the others never miss one.
+// drained; ready() waits for one without taking it. Items sent before
+// close() are still delivered. Every wait honours per-operation
+// cancellation; a waiter that was woken but cancelled passes its wake-up
+// on, so the others never miss one.
 #include "common/async/detail/wait_list.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -113,6 +114,27 @@ class Channel {
         throw;
       }
       if (done) co_return item;
+    }
+  }
+
+  // Waits until an item is queued or the channel is closed, taking nothing:
+  // a wait raced against another one and cancelled loses no item.
+  asio::awaitable<void> ready() {
+    std::shared_ptr<Core> core = core_;
+    Core* c = core.get();
+    for (;;) {
+      bool done = false;
+      auto ready = [c, &done] {
+        done = !c->items.empty() || c->closed;
+        return done;
+      };
+      try {
+        co_await detail::async_park(core, &Core::receivers, 0, ready, asio::use_awaitable);
+      } catch (...) {
+        pass_on(*c, c->receivers);
+        throw;
+      }
+      if (done) co_return;
     }
   }
 

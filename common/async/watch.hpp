@@ -47,6 +47,15 @@ class WatchReceiver {
     return core_->value;
   }
 
+  // true when a value newer than the last one this receiver saw exists (it
+  // is then marked seen); never waits.
+  bool take_change() {
+    std::lock_guard lock(core_->mutex);
+    if (core_->version == seen_) return false;
+    seen_ = core_->version;
+    return true;
+  }
+
   // true when a value newer than the last one this receiver saw exists
   // (it is then marked seen); false when the sender is gone.
   asio::awaitable<bool> changed() {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace sorn::shell {
 
@@ -43,10 +44,14 @@ int run_window(const std::function<AppContext()>& create_context, const Applicat
     return 101;
   }
   program = context->product_name.c_str();
+  // Without XDG_DATA_HOME or HOME the working directory stands in for the
+  // application data folder, as the program's relative "data" folder does;
+  // a program that cannot work so says it in its own setup.
   auto data_dir = app_data_dir(context->identifier);
   if (!data_dir) {
-    std::fprintf(stderr, "%s: Failed to resolve app data dir: neither XDG_DATA_HOME nor HOME is set\n", program);
-    return 101;
+    std::error_code error;
+    auto cwd = std::filesystem::current_path(error);
+    data_dir = error ? std::string(".") : cwd.string();
   }
   g_set_prgname(program);
   if (!gtk_init_check(nullptr, nullptr)) {

@@ -6,7 +6,8 @@
 //
 // Exit codes: 0 after the window closed; 101 when the context cannot be
 // built (one line on standard error, no window); 1 without a display (with
-// a hint about Xvfb) or when GTK cannot start.
+// a hint about Xvfb) or when GTK cannot start. Without an application data
+// folder (no absolute XDG_DATA_HOME or HOME) the working directory is used.
 //
 // SORN_PAGE_CONSOLE=1 copies the page's console lines to standard error.
 #include "common/shell/app_context.hpp"

@@ -230,11 +230,9 @@ asio::awaitable<std::optional<CdpMessage>> CdpEventReceiver::receive() {
 
 std::optional<CdpMessage> CdpEventReceiver::try_receive() { return queue_->try_receive(); }
 
-std::function<void()> CdpEventReceiver::closer() const {
-  std::weak_ptr<sorn::async::Channel<CdpMessage>> queue = queue_;
-  return [queue] {
-    if (auto held = queue.lock()) held->close();
-  };
+asio::awaitable<void> CdpEventReceiver::ready() {
+  auto queue = queue_;
+  co_await queue->ready();
 }
 
 CdpConnection::CdpConnection(std::shared_ptr<Shared> shared, CdpEventReceiver events)

@@ -53,10 +53,8 @@ class CdpEventReceiver {
   // The next event; nullopt once the connection has ended and the queue is drained.
   boost::asio::awaitable<std::optional<CdpMessage>> receive();
   std::optional<CdpMessage> try_receive();
-  // A callable that closes the queue from another task: receive() then
-  // drains what is queued and answers nullopt. Does nothing once the
-  // receiver is gone.
-  std::function<void()> closer() const;
+  // Waits until an event is queued or the queue is closed, taking nothing.
+  boost::asio::awaitable<void> ready();
 
  private:
   std::shared_ptr<sorn::async::Channel<CdpMessage>> queue_;

@@ -4,40 +4,14 @@
 
 #include "common/log/log.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-
-#include <atomic>
-#include <functional>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 
 namespace sorn_lib::cdp {
 namespace {
 
 constexpr const char* kTarget = "sorn_lib::cdp::event_loop";
 
-// Shared by the loop and its stop watcher.
-struct StopState {
-  std::atomic<bool> waiting{false};        // the loop waits for the queue
-  std::atomic<bool> woke_waiting{false};   // the stop came during such a wait
-};
-
-// Waits on the stop signal beside the loop (the loop itself only ever waits
-// on the queue, so no wait is cancelled). A true value closes the queue,
-// which wakes the loop; it then sees the stop before any queued event. The
-// watcher ends at a true value or when the sender is gone.
-boost::asio::awaitable<void> watch_stop(sorn::async::WatchReceiver<bool> stop, std::shared_ptr<StopState> state,
-                                        std::function<void()> close_queue) {
-  for (;;) {
-    const bool changed = co_await stop.changed();
-    if (!changed) co_return;
-    const bool stopping = stop.get();
-    if (stopping) {
-      state->woke_waiting = state->waiting.load();
-      close_queue();
-      co_return;
-    }
-  }
-}
+using namespace boost::asio::experimental::awaitable_operators;
 
 }  // namespace
 
@@ -57,29 +31,38 @@ boost::asio::awaitable<void> run_event_loop(std::shared_ptr<sorn::shell::EventSi
   handles.pending_requests = std::make_shared<PendingRequests>(executor);
   handles.target_manager = std::move(target_manager);
 
-  auto stop_state = std::make_shared<StopState>();
-  // Named copies: GCC 12 mishandles temporaries passed into a coroutine call here.
-  sorn::async::WatchReceiver<bool> watcher_stop = stop;
-  std::function<void()> close_queue = events.closer();
-  boost::asio::co_spawn(executor, watch_stop(std::move(watcher_stop), stop_state, std::move(close_queue)),
-                        boost::asio::detached);
-
+  // False once a later launch dropped the stop sender: the loop then serves
+  // its queue until that closes.
+  bool watching = true;
   for (;;) {
     if (stop.get()) {
-      if (stop_state->woke_waiting)
-        SORN_LOG_DEBUG(kTarget, "[EventLoop] Shutdown via watch channel");
-      else
-        SORN_LOG_DEBUG(kTarget, "[EventLoop] Shutdown signal received");
+      SORN_LOG_DEBUG(kTarget, "[EventLoop] Shutdown signal received");
       break;
     }
-    stop_state->waiting = true;
+    if (watching) {
+      // The queue wait takes nothing, so losing the race loses no event; the
+      // stop signal is looked at first whichever of the two woke the loop.
+      auto woken = co_await (stop.changed() || events.ready());
+      const bool stop_changed = woken.index() == 0 ? std::get<0>(woken) : stop.take_change();
+      if (woken.index() == 0 && !stop_changed) {
+        watching = false;
+        continue;
+      }
+      if (stop_changed) {
+        if (stop.get()) {
+          SORN_LOG_DEBUG(kTarget, "[EventLoop] Shutdown via watch channel");
+          break;
+        }
+        continue;
+      }
+    }
     auto item = co_await events.receive();
-    stop_state->waiting = false;
-    if (stop.get()) continue;  // a pending stop wins over queued events
     if (!item) {
       SORN_LOG_DEBUG(kTarget, "[EventLoop] Event channel closed");
       break;
     }
+    // The stop value is not looked at during a dispatch: it takes effect at
+    // the top of the next iteration.
     if (auto* event = std::get_if<CdpEvent>(&*item)) co_await dispatch_cdp_event(std::move(*event), handles);
   }
   SORN_LOG_DEBUG(kTarget, "[EventLoop] Event loop ended");

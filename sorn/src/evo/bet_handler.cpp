@@ -51,24 +51,8 @@ bool sum_fits(const SpotAmounts& amounts) {
   return true;
 }
 
-const boost::json::value* script_value(const boost::json::value& reply) {
-  const auto* result = reply.is_object() ? reply.as_object().if_contains("result") : nullptr;
-  if (result == nullptr || !result->is_object()) return nullptr;
-  return result->as_object().if_contains("value");
-}
 
-bool verdict(const boost::json::value* value) {
-  if (value == nullptr || !value->is_object()) return false;
-  const auto* success = value->as_object().if_contains("success");
-  return success != nullptr && success->is_bool() && success->get_bool();
-}
 
-std::string page_error(const boost::json::value* value) {
-  if (value != nullptr && value->is_object())
-    if (const auto* error = value->as_object().if_contains("error"); error && error->is_string())
-      return std::string(error->get_string());
-  return "unknown";
-}
 
 // One message through the page: an evaluation error (`failure`, already
 // logged) or the page's verdict with its error text.

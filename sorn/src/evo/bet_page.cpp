@@ -41,4 +41,23 @@ boost::asio::awaitable<std::unique_ptr<PageEvaluator>> CdpBetPage::connected_eva
   co_return std::make_unique<CdpPageEvaluator>(std::move(*manager));
 }
 
+const boost::json::value* script_value(const boost::json::value& reply) {
+  const auto* result = reply.is_object() ? reply.as_object().if_contains("result") : nullptr;
+  if (result == nullptr || !result->is_object()) return nullptr;
+  return result->as_object().if_contains("value");
+}
+
+bool verdict(const boost::json::value* value) {
+  if (value == nullptr || !value->is_object()) return false;
+  const auto* success = value->as_object().if_contains("success");
+  return success != nullptr && success->is_bool() && success->get_bool();
+}
+
+std::string page_error(const boost::json::value* value) {
+  if (value != nullptr && value->is_object())
+    if (const auto* error = value->as_object().if_contains("error"); error && error->is_string())
+      return std::string(error->get_string());
+  return "unknown";
+}
+
 }  // namespace sorn_lib::evo

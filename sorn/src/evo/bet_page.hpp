@@ -37,6 +37,13 @@ class BetPage {
   virtual boost::asio::awaitable<std::unique_ptr<PageEvaluator>> connected_evaluator() = 0;
 };
 
+// Readers of the send script's answer (the reply's `result`): the object the
+// script returned, whether it is `success` true, and its error text
+// ("unknown" when it has none).
+const boost::json::value* script_value(const boost::json::value& reply);
+bool verdict(const boost::json::value* value);
+std::string page_error(const boost::json::value* value);
+
 class CdpBetPage final : public BetPage {
  public:
   CdpBetPage(analyzer::strategy::CdpSlot cdp_manager, analyzer::strategy::InstanceManagerHandle instances);

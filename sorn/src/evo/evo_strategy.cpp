@@ -2,7 +2,8 @@
 
 #include "sorn/src/analyzer/strategy/game_commands.hpp"
 #include "sorn/src/analyzer/strategy/user_profile.hpp"
-#include "sorn/src/evo/bet_handler_loop.hpp"
+#include "sorn/src/analyzer/strategy/bet_handler_loop.hpp"
+#include "sorn/src/evo/bet_handler.hpp"
 #include "sorn/src/cdp/cdp_slot.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/signal_messages.hpp"
 
@@ -70,9 +71,11 @@ void EvoStrategy::on_broadcast_enabled(bool enabled) {
     if (ws_instance_manager_ == nullptr) SORN_LOG_WARN(kLogTarget, "[Evo] ws_instance_manager not injected");
     auto stop = sorn::async::make_watch(executor_, false);
     bet_handler_stop_.emplace(std::move(stop.sender));
-    start_evo_bet_handler(executor_, std::move(*receiver),
-                          std::make_shared<CdpBetPage>(cdp_manager_, ws_instance_manager_), broadcast_server_,
-                          std::move(stop.receiver));
+    auto handler = std::make_shared<BetHandler>(std::make_shared<CdpBetPage>(cdp_manager_, ws_instance_manager_));
+    strategy::start_bet_handler(
+        executor_, std::move(*receiver), [handler](const boost::json::value& request) { return handler->handle(request); },
+        broadcast_server_, std::move(stop.receiver), {kTag, kLogTarget});
+    SORN_LOG_INFO(kLogTarget, "[Evo] Bet handler spawned");
   }
 
   auto info = strategy_info_text();

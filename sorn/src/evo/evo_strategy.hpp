@@ -12,8 +12,8 @@
 #include "sorn/src/analyzer/strategy/parse_strategy.hpp"
 #include "sorn/src/evo/evo_log.hpp"
 #include "sorn/src/analyzer/strategy/game_history.hpp"
-#include "sorn/src/evo/shuffle_states.hpp"
-#include "sorn/src/evo/statistics_store.hpp"
+#include "sorn/src/analyzer/strategy/shuffle_states.hpp"
+#include "sorn/src/analyzer/strategy/statistics_store.hpp"
 #include "sorn/src/evo/table_registry.hpp"
 #include "sorn/src/infrastructure/udp/udp_sender.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/ws_broadcast_server.hpp"
@@ -31,6 +31,11 @@ namespace sorn_lib::evo {
 
 namespace strategy = sorn_lib::analyzer::strategy;
 using infrastructure::ws_broadcast::WsBroadcastServer;
+// Shared with prog.
+using strategy::ShoeSummaries;
+using strategy::ShuffleStates;
+using strategy::StatisticsStore;
+using strategy::StatisticSnapshot;
 
 class EvoStrategy final : public strategy::ParseStrategy {
  public:

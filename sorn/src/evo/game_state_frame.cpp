@@ -3,7 +3,7 @@
 // delayed bets-closing-soon check.
 #include "sorn/src/evo/bets_closing_soon.hpp"
 #include "sorn/src/evo/evo_strategy.hpp"
-#include "sorn/src/evo/evo_tasks.hpp"
+#include "sorn/src/analyzer/strategy/strategy_tasks.hpp"
 #include "sorn/src/analyzer/strategy/frame_args.hpp"
 
 #include "common/log/log.hpp"
@@ -89,10 +89,10 @@ strategy::ParseOutcome EvoStrategy::handle_game_frame(std::string_view url, std:
     if (broadcasting)
       broadcast_server_->broadcast(ws::timer_message(signal_id, *game_id, std::string(value.get_string())));
     if (schedule) {
-      spawn_task(executor_, emit_bets_closing_soon(ClosingSoonCheck{
+      analyzer::strategy::spawn_task(executor_, emit_bets_closing_soon(ClosingSoonCheck{
                                 app_handle_, std::string(*table_id), std::string(*game_id), std::string(url),
                                 signal_id, game_history_, ws_result_store_, broadcast_server_,
-                                time_remaining - kClosingSoonLeadMs, seq, broadcasting}));
+                                time_remaining - kClosingSoonLeadMs, seq, broadcasting}), "[Evo]", kLogTarget);
     }
   }
 

@@ -2,7 +2,8 @@
 // table's shoe string, big road and bead plate; kept as its statistic,
 // published as its "shoe" snapshot and sent as a UDP datagram.
 #include "sorn/src/evo/evo_strategy.hpp"
-#include "sorn/src/evo/evo_tasks.hpp"
+#include "sorn/src/evo/shoe_roads.hpp"
+#include "sorn/src/analyzer/strategy/strategy_tasks.hpp"
 #include "sorn/src/analyzer/strategy/frame_args.hpp"
 
 #include "common/log/log.hpp"
@@ -62,11 +63,14 @@ strategy::ParseOutcome EvoStrategy::handle_encoded_shoe_state(std::string_view u
                 "[Evo] encodedShoeState Statistic updated: table={}, shoe_len={}, bigRoad_cols={}, beadPlate_cols={}",
                 *table_id, snapshot.shoe.size(), snapshot.big_road.size(), snapshot.bead_plate.size());
 
+  // Stored before it is sent: a command never reads an older snapshot than
+  // the clients already got.
+  statistics_->set(*table_id, snapshot);
   if (!snapshot.shoe.empty()) {
     if (options_.udp_enabled) {
       auto target = options_.udp_target_host + ":" + std::to_string(options_.udp_port);
-      spawn_task(executor_, send_shoe_state_udp(udp_sender_, std::move(target),
-                                                udp::ShoeUdpPayload{"shoe", std::string(*table_id), snapshot.shoe}));
+      analyzer::strategy::spawn_task(executor_, send_shoe_state_udp(udp_sender_, std::move(target),
+                                                udp::ShoeUdpPayload{"shoe", std::string(*table_id), snapshot.shoe}), "[Evo]", kLogTarget);
     }
     if (options_.ws_broadcast_enabled) {
       auto signal_id = signal_table_id(*table_id);
@@ -76,7 +80,6 @@ strategy::ParseOutcome EvoStrategy::handle_encoded_shoe_state(std::string_view u
       broadcast_server_->broadcast(std::move(text));
     }
   }
-  statistics_->set(*table_id, std::move(snapshot));
 
   boost::json::object details(6);
   details.emplace("filter", "statistic");

@@ -40,16 +40,20 @@ strategy::ParseOutcome ProgStrategy::parse_ws(std::string_view filter, std::stri
     if (member.key() < command->key()) command = &member;
   const std::string_view word = command->key();
 
-  static constexpr std::array<Dispatch, 10> kHandlers{{
+  static constexpr std::array<Dispatch, 14> kHandlers{{
       {"game", &ProgStrategy::handle_game_signal},
       {"card", &ProgStrategy::handle_card_signal},
       {"timer", &ProgStrategy::handle_timer_signal},
       {"betsopen", &ProgStrategy::handle_betsopen_signal},
+      {"statistic", &ProgStrategy::handle_statistic_signal},
       {"betsclosed", &ProgStrategy::handle_betsclosed_signal},
       {"gameresult", &ProgStrategy::handle_gameresult_signal},
       {"tableconfig", &ProgStrategy::handle_tableconfig},
       {"tablesorder", &ProgStrategy::handle_tablesorder},
+      {"ShoeSummary", &ProgStrategy::handle_shoe_summary},
       {"startDealing", &ProgStrategy::handle_start_dealing},
+      {"endshuffling", &ProgStrategy::handle_endshuffling},
+      {"startshuffling", &ProgStrategy::handle_startshuffling},
       {"betsclosingsoon", &ProgStrategy::handle_betsclosingsoon_signal},
   }};
   for (const auto& [name, handler] : kHandlers)

@@ -1,13 +1,14 @@
 #include "sorn/src/prog/prog_strategy.hpp"
 
+#include "sorn/src/analyzer/strategy/bet_handler_loop.hpp"
 #include "sorn/src/analyzer/strategy/game_commands.hpp"
+#include "sorn/src/cdp/cdp_slot.hpp"
+#include "sorn/src/prog/bet_handler.hpp"
 #include "sorn/src/analyzer/strategy/user_profile.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/signal_messages.hpp"
 
 #include "common/async/rw_lock.hpp"
 #include "common/log/log.hpp"
-
-#include <fmt/format.h>
 
 namespace sorn_lib::prog {
 
@@ -24,13 +25,20 @@ ProgStrategy::ProgStrategy(sorn::async::Executor executor)
       // is enough; the pattern is searched anywhere in the URL.
       ws_filters_{FilterPattern("multitable", "(/game\\\\?|JSESSIONID=|multiTable=true)").with_mode(MatchMode::regex)},
       game_history_(std::make_shared<strategy::GameHistory>(kTag, kLogTarget)),
+      shuffle_states_(std::make_shared<strategy::ShuffleStates>()),
+      shoe_summaries_(std::make_shared<strategy::ShoeSummaries>()),
+      statistics_(std::make_shared<strategy::StatisticsStore>()),
+      udp_sender_(std::make_shared<infrastructure::udp::UdpSender>()),
       broadcast_server_(WsBroadcastServer::create(executor)),
       user_id_(std::make_shared<OnceText>()),
       jsessionid_(std::make_shared<OnceText>()) {
   options_.ws_broadcast_enabled = true;
 }
 
-ProgStrategy::~ProgStrategy() { broadcast_server_->stop(); }
+ProgStrategy::~ProgStrategy() {
+  broadcast_server_->stop();
+  bet_handler_stop_.reset();
+}
 
 strategy::StrategyDefinition ProgStrategy::definition() const {
   strategy::StrategyDefinition def(std::string(kId), "Progmatic Game 전략");
@@ -59,7 +67,29 @@ void ProgStrategy::on_broadcast_enabled(bool enabled) {
   if (broadcast_server_->is_running()) return;
   broadcast_server_->start(options_.ws_broadcast_port);
   broadcast_table_list();
+  start_bet_handler();
   publish_strategy_info();
+}
+
+// Only the first start finds the receiver. The handler runs without a
+// handle too: each request is then answered with the missing piece's error
+// instead of vanishing.
+void ProgStrategy::start_bet_handler() {
+  auto receiver = broadcast_server_->take_bet_receiver();
+  if (!receiver) {
+    SORN_LOG_WARN(kLogTarget, "[Prog] bet_receiver already taken or unavailable");
+    return;
+  }
+  if (cdp_manager_ == nullptr) SORN_LOG_WARN(kLogTarget, "[Prog] cdp_manager not injected");
+  if (ws_instance_manager_ == nullptr) SORN_LOG_WARN(kLogTarget, "[Prog] ws_instance_manager not injected");
+  auto stop = sorn::async::make_watch(executor_, false);
+  bet_handler_stop_.emplace(std::move(stop.sender));
+  auto handler = std::make_shared<ProgBetHandler>(
+      std::make_shared<evo::CdpBetPage>(cdp_manager_, ws_instance_manager_), user_id_);
+  strategy::start_bet_handler(
+      executor_, std::move(*receiver), [handler](const boost::json::value& request) { return handler->handle(request); },
+      broadcast_server_, std::move(stop.receiver), {kTag, kLogTarget});
+  SORN_LOG_INFO(kLogTarget, "[Prog] Bet handler spawned");
 }
 
 void ProgStrategy::on_broadcast_port_changed(std::uint16_t port) {
@@ -90,11 +120,6 @@ std::optional<strategy::FilterMatch> ProgStrategy::match_ws_filter(std::string_v
   return strategy::match_first_filter(ws_filters_, url, FilterKind::ws, kLogTarget, kTag);
 }
 
-sorn::Result<boost::json::value> ProgStrategy::execute_command(std::string_view command,
-                                                               const boost::json::value&) const {
-  return sorn::fail(fmt::format("Strategy 'prog' does not support command '{}'", command));
-}
-
 std::vector<std::string_view> ProgStrategy::supported_commands() const { return strategy::game_strategy_commands(); }
 
 void ProgStrategy::set_ws_instance_manager(strategy::InstanceManagerHandle manager) {
@@ -105,6 +130,7 @@ void ProgStrategy::set_user_info(strategy::UserProfileSlot profile) { user_profi
 
 boost::asio::awaitable<void> ProgStrategy::stop() {
   broadcast_server_->stop();
+  bet_handler_stop_.reset();
   co_return;
 }
 

@@ -11,12 +11,16 @@
 #include "sorn/src/analyzer/strategy/game_history.hpp"
 #include "sorn/src/analyzer/strategy/game_options.hpp"
 #include "sorn/src/analyzer/strategy/parse_strategy.hpp"
+#include "sorn/src/analyzer/strategy/shuffle_states.hpp"
+#include "sorn/src/analyzer/strategy/statistics_store.hpp"
+#include "sorn/src/infrastructure/udp/udp_sender.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/ws_broadcast_server.hpp"
 #include "sorn/src/prog/once_text.hpp"
 #include "sorn/src/prog/prog_log.hpp"
 #include "sorn/src/prog/table_registry.hpp"
 
 #include "common/async/runtime.hpp"
+#include "common/async/watch.hpp"
 
 #include <boost/json/object.hpp>
 
@@ -82,6 +86,7 @@ class ProgStrategy final : public strategy::ParseStrategy {
   const strategy::UserProfileSlot& user_profile() const { return user_profile_; }
   const std::shared_ptr<WsBroadcastServer>& broadcast_server() const { return broadcast_server_; }
   const ProgTableRegistry& tables() const { return tables_; }
+  const strategy::ShoeSummaries& shoe_summaries() const { return *shoe_summaries_; }
   std::optional<std::string> user_id() const { return user_id_->get(); }
   std::optional<std::string> jsessionid() const { return jsessionid_->get(); }
   std::vector<std::string> active_table_ids() const;
@@ -116,6 +121,16 @@ class ProgStrategy final : public strategy::ParseStrategy {
                                             const boost::json::value& body) const;
   strategy::ParseOutcome handle_tablesorder(std::string_view url, std::uint64_t length,
                                             const boost::json::value& body) const;
+  strategy::ParseOutcome handle_statistic_signal(std::string_view url, std::uint64_t length,
+                                                 const boost::json::value& body) const;
+  strategy::ParseOutcome handle_shoe_summary(std::string_view url, std::uint64_t length,
+                                             const boost::json::value& body) const;
+  strategy::ParseOutcome handle_startshuffling(std::string_view url, std::uint64_t length,
+                                               const boost::json::value& body) const;
+  strategy::ParseOutcome handle_endshuffling(std::string_view url, std::uint64_t length,
+                                             const boost::json::value& body) const;
+  strategy::ParseOutcome shuffle_signal(std::string_view url, std::uint64_t length, const boost::json::value& body,
+                                        bool shuffling) const;
 
   // Records the signal and returns its result; `message` builds the signal
   // text from the resolved table id, sent only while broadcasting is on.
@@ -125,6 +140,7 @@ class ProgStrategy final : public strategy::ParseStrategy {
   void on_broadcast_enabled(bool enabled);
   void on_broadcast_port_changed(std::uint16_t port);
   void publish_strategy_info() const;
+  void start_bet_handler();
   strategy::ParseOutcome ws_result(std::string_view url, std::uint64_t length, boost::json::object details) const;
 
   sorn::async::Executor executor_;
@@ -136,6 +152,10 @@ class ProgStrategy final : public strategy::ParseStrategy {
   mutable std::shared_mutex active_table_ids_mutex_;
   mutable std::vector<std::string> active_table_ids_;
   std::shared_ptr<strategy::GameHistory> game_history_;
+  std::shared_ptr<strategy::ShuffleStates> shuffle_states_;
+  std::shared_ptr<strategy::ShoeSummaries> shoe_summaries_;
+  std::shared_ptr<strategy::StatisticsStore> statistics_;
+  std::shared_ptr<infrastructure::udp::UdpSender> udp_sender_;
   std::shared_ptr<WsBroadcastServer> broadcast_server_;
   std::shared_ptr<OnceText> user_id_;
   std::shared_ptr<OnceText> jsessionid_;
@@ -143,6 +163,9 @@ class ProgStrategy final : public strategy::ParseStrategy {
   strategy::InstanceManagerHandle ws_instance_manager_;
   strategy::CdpSlot cdp_manager_;
   strategy::UserProfileSlot user_profile_;
+  // Held while the bet handler runs; stop() and release drop it, which ends
+  // the handler after the request in hand.
+  std::optional<sorn::async::WatchSender<bool>> bet_handler_stop_;
 };
 
 }  // namespace sorn_lib::prog

@@ -13,7 +13,6 @@
 
 #include <fmt/ranges.h>
 
-#include <charconv>
 
 namespace sorn_lib::prog {
 
@@ -23,23 +22,6 @@ using strategy::text_at;
 using strategy::text_or_empty;
 
 namespace {
-
-// "cardCount": an integer within i64 cut to its low 32 bits, a decimal text
-// with an optional sign that fits i32, else 0.
-std::int32_t card_count(const boost::json::value& body) {
-  const auto* value = member_at(body, "cardCount");
-  if (!value) return 0;
-  if (const auto* i = value->if_int64()) return static_cast<std::int32_t>(static_cast<std::uint32_t>(*i));
-  const auto* text = value->if_string();
-  if (!text) return 0;
-  std::string_view digits = *text;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty() || digits.front() == '+') return 0;
-  std::int32_t out = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
-  if (error != std::errc{} || end != digits.data() + digits.size()) return 0;
-  return out;
-}
 
 std::string game_id_or_empty(std::string_view word, const boost::json::value& body) {
   return extract_game_id(word, body).value_or(std::string());
@@ -128,7 +110,7 @@ strategy::ParseOutcome ProgStrategy::handle_card_signal(std::string_view url, st
   const auto seq = strategy::unsigned_at(body, "seq");
   const auto place = text_or_empty(body, "place");
   const auto code = text_or_empty(body, "sc");
-  const auto count = card_count(body);
+  const auto count = counter_value(member_at(body, "cardCount"));
   SORN_LOG_INFO(kLogTarget, "[Prog] Processing card signal: table={}, game_id={}, place={}, sc={}, cardCount={}",
                 *table, *game_id, place, code, count);
 

@@ -3,6 +3,7 @@
 // results and signal messages carry.
 #include <boost/json/value.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,5 +23,9 @@ std::optional<std::string> extract_game_id(std::string_view word, const boost::j
 // exponent (15.0 gives "15"), null, booleans, arrays and objects as compact
 // JSON; none when absent.
 std::optional<std::string> signal_value_text(const boost::json::value& body);
+
+// A counter field: a decimal text with an optional sign that fits i32, else
+// an integer within i64 cut to its low 32 bits, else 0 (absent included).
+std::int32_t counter_value(const boost::json::value* value);
 
 }  // namespace sorn_lib::prog

@@ -66,4 +66,18 @@ std::vector<ProgTableInfo> ProgTableRegistry::snapshot() const {
   return out;
 }
 
+std::vector<std::string> ProgTableRegistry::remove_inactive() {
+  std::unique_lock lock(mutex_);
+  std::vector<std::string> removed;
+  for (auto it = tables_.begin(); it != tables_.end();) {
+    if (it->second.active) {
+      ++it;
+      continue;
+    }
+    removed.push_back(it->first);
+    it = tables_.erase(it);
+  }
+  return removed;
+}
+
 }  // namespace sorn_lib::prog

@@ -44,6 +44,8 @@ class ProgTableRegistry {
   // One entry per active table: tid (its id, else its key) and title.
   std::vector<infrastructure::ws_broadcast::TableListItem> active_items() const;
   std::vector<ProgTableInfo> snapshot() const;
+  // Removes the inactive tables; their keys in map order.
+  std::vector<std::string> remove_inactive();
 
  private:
   mutable std::shared_mutex mutex_;

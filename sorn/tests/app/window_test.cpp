@@ -34,20 +34,32 @@ int processes_mentioning(const std::string& text) {
 
 }  // namespace
 
+// Without XDG_DATA_HOME and HOME the program still opens its window (its
+// data then lives in the working directory).
 TEST(SornWindow, OpensItsPageAnswersAndClosesWithExitCodeZero) {
-  auto run = testing_::run_program_window({
-      .program = SORN_BINARY_DIR "/sorn/sorn",
-      .title = "Sorn",
-      .ready_line = "page ready: ",
-      .screenshot_path = artifact("sorn-window.ppm"),
-      .env = {},
-  });
-  EXPECT_EQ(run.failure, "");
-  EXPECT_EQ(run.width, 1200);
-  EXPECT_EQ(run.height, 760);
-  EXPECT_TRUE(run.ready) << run.err;
-  EXPECT_FALSE(run.uniform) << "the window shows one flat colour";
-  EXPECT_EQ(run.exit_code, 0) << run.err;
+  using Env = std::vector<std::pair<std::string, std::optional<std::string>>>;
+  struct Case {
+    std::string name;
+    Env env;
+  } cases[] = {
+      {"sorn-window", {}},
+      {"sorn-window-no-home", {{"XDG_DATA_HOME", std::nullopt}, {"HOME", std::nullopt}}},
+  };
+  for (const auto& c : cases) {
+    auto run = testing_::run_program_window({
+        .program = SORN_BINARY_DIR "/sorn/sorn",
+        .title = "Sorn",
+        .ready_line = "page ready: ",
+        .screenshot_path = artifact(c.name + ".ppm"),
+        .env = c.env,
+    });
+    EXPECT_EQ(run.failure, "") << c.name;
+    EXPECT_EQ(run.width, 1200) << c.name;
+    EXPECT_EQ(run.height, 760) << c.name;
+    EXPECT_TRUE(run.ready) << c.name << " " << run.err;
+    EXPECT_FALSE(run.uniform) << c.name << ": the window shows one flat colour";
+    EXPECT_EQ(run.exit_code, 0) << c.name << " " << run.err;
+  }
 }
 
 // Suite named for the shared lock on the browser ports.

@@ -24,12 +24,13 @@ class UdpSenderTest : public ::testing::Test {
   }
 
   // The next datagram, waiting up to a few seconds.
-  std::optional<std::string> receive() {
-    listener.non_blocking(true);
+  std::optional<std::string> receive() { return receive(listener); }
+  static std::optional<std::string> receive(udp::socket& socket) {
+    socket.non_blocking(true);
     std::array<char, 65536> data{};
     for (int tries = 0; tries < 500; ++tries) {
       boost::system::error_code ec;
-      const auto size = listener.receive(asio::buffer(data), 0, ec);
+      const auto size = socket.receive(asio::buffer(data), 0, ec);
       if (!ec) return std::string(data.data(), size);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -59,8 +60,20 @@ TEST_F(UdpSenderTest, NamesResolveToTheirIpv4Address) {
   EXPECT_EQ(receive(), R"({"stype":"shoe","table_id":"T2","shoe":"P"})");
 }
 
+// An address with only an IPv6 form is reached over an IPv6 socket.
+TEST_F(UdpSenderTest, Ipv6AddressesAreReached) {
+  udp::socket listener6(io, udp::endpoint(asio::ip::make_address_v6("::1"), 0));
+  const auto port = std::to_string(listener6.local_endpoint().port());
+  for (const std::string& target : {"[::1]:" + port, "::1:" + port}) {
+    const auto result = send(target, ShoeUdpPayload{.table_id = "T6", .shoe = "B"});
+    EXPECT_TRUE(result.success) << target << ": " << result.error.value_or("");
+    EXPECT_EQ(receive(listener6), R"({"stype":"shoe","table_id":"T6","shoe":"B"})") << target;
+  }
+}
+
 TEST_F(UdpSenderTest, UnusableTargetsAreReportedAsSendErrors) {
-  for (const char* target : {"127.0.0.1", "127.0.0.1:", "127.0.0.1:port", "127.0.0.1:70000", "127.0.0.1:-1"}) {
+  for (const char* target : {"127.0.0.1", "127.0.0.1:", "127.0.0.1:port", "127.0.0.1:70000", "127.0.0.1:-1",
+                             "no such host.invalid:6001"}) {
     const auto result = send(target, ShoeUdpPayload{.table_id = "T1", .shoe = "P"});
     EXPECT_FALSE(result.success) << target;
     EXPECT_EQ(result.bytes_sent, 0u) << target;

@@ -1,10 +1,14 @@
 #include "sorn/src/infrastructure/ws_broadcast/ws_broadcast_server.hpp"
 
+#include "sorn/src/infrastructure/ws_broadcast/bet_request_queue.hpp"
+
 #include "common/async/runtime.hpp"
 #include "fixtures/log_capture.hpp"
 #include "fixtures/ws_test_client.hpp"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -32,7 +36,8 @@ class WsBroadcastServerTest : public ::testing::Test {
     const auto connected = logs.lines_with("[WsBroadcast] Client connected: ").size();
     const auto ended = [&] {
       return logs.lines_with("[WsBroadcast] Handler for ").size() +
-             logs.lines_with("[WsBroadcast] WebSocket handshake failed for ").size();
+             logs.lines_with("[WsBroadcast] WebSocket handshake failed for ").size() +
+             logs.lines_with("[WsBroadcast] Failed to send ").size();
     };
     for (int i = 0; i < 500 && ended() < connected; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(ended(), connected);
@@ -209,6 +214,48 @@ TEST_F(WsBroadcastServerTest, BetRequestsReachTheOneReceiverInOrder) {
   EXPECT_FALSE(server->take_bet_receiver());
 }
 
+// A client whose bets fill the queue (nobody takes them) and which then
+// goes away: the handler, waiting for room, reads nothing and so learns
+// nothing of it, but the stop still ends it.
+TEST_F(WsBroadcastServerTest, AFullBetQueueDoesNotHoldAClientThatLeft) {
+  auto receiver = server->take_bet_receiver();
+  ASSERT_TRUE(receiver);
+  auto client = start_and_connect();
+  ASSERT_TRUE(client);
+  for (std::size_t i = 0; i < sorn_lib::infrastructure::ws_broadcast::kBetQueueCapacity + 1; ++i)
+    ASSERT_TRUE(client->send_text(R"({"ctype":"bet","data":{"n":)" + std::to_string(i) + "}}"));
+  ASSERT_TRUE(logs.wait_for("bet request forwarded",
+                            sorn_lib::infrastructure::ws_broadcast::kBetQueueCapacity));
+  client.reset();
+  server->stop();
+  EXPECT_TRUE(logs.wait_for("[WsBroadcast] Handler for 127.0.0.1:", 1, 10s));
+  EXPECT_EQ(logs.lines_with("bet request forwarded").size(), sorn_lib::infrastructure::ws_broadcast::kBetQueueCapacity);
+}
+
+// The upgrade request is read with a 16 KiB header limit and a time limit.
+TEST_F(WsBroadcastServerTest, HandshakesWithHugeHeadersOrNoRequestAreRefused) {
+  server->start(port);
+  ASSERT_TRUE(TestClient::connect_when_listening(port));
+  asio::io_context io;
+  asio::ip::tcp::socket huge(io), silent(io);
+  const asio::ip::tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
+  huge.connect(endpoint);
+  silent.connect(endpoint);
+  const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                              "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                              "X-Padding: " + std::string(17 * 1024, 'x') + "\r\n\r\n";
+  boost::system::error_code ec;
+  asio::write(huge, asio::buffer(request), ec);
+  EXPECT_TRUE(logs.wait_for("[WsBroadcast] WebSocket handshake failed for 127.0.0.1:", 1, 5s));
+  // The silent one is given up after the handshake time limit (10 s).
+  EXPECT_TRUE(logs.wait_for("[WsBroadcast] WebSocket handshake failed for 127.0.0.1:", 2, 15s));
+  char byte = 0;
+  huge.read_some(asio::buffer(&byte, 1), ec);
+  EXPECT_TRUE(ec) << "the connection stays open";
+  silent.read_some(asio::buffer(&byte, 1), ec);
+  EXPECT_TRUE(ec) << "the connection stays open";
+}
+
 TEST_F(WsBroadcastServerTest, PingIsAnsweredWithItsPayloadAndTheClientStays) {
   auto client = start_and_connect();
   ASSERT_TRUE(client);
@@ -251,6 +298,24 @@ TEST_F(WsBroadcastServerTest, StopEndsAConnectionWhoseClientTakesNothing) {
 
   server->stop();
   EXPECT_TRUE(logs.wait_for("[WsBroadcast] Handler for 127.0.0.1:", 2));
+}
+
+// The same for a client that stops reading during a large greeting.
+TEST_F(WsBroadcastServerTest, StopEndsAConnectionStuckInItsGreeting) {
+  const std::string padding(256 * 1024, 'x');
+  for (int i = 0; i < 64; ++i) server->set_snapshot("T" + std::to_string(i), padding);
+  ClientOptions tiny;
+  tiny.receive_buffer = 4096;
+  server->start(port);
+  auto first = TestClient::connect_when_listening(port);
+  auto stalled = TestClient::connect(port, tiny);
+  ASSERT_TRUE(first && stalled);
+  ASSERT_TRUE(logs.wait_for("[WsBroadcast] Client connected: ", 2));
+  std::this_thread::sleep_for(200ms);  // the greeting is under way and stuck
+
+  server->stop();
+  EXPECT_TRUE(logs.wait_for("[WsBroadcast] Failed to send snapshot to 127.0.0.1:", 1, 10s))
+      << ::testing::PrintToString(logs.lines_with("[WsBroadcast]"));
 }
 
 TEST_F(WsBroadcastServerTest, StartRightAfterStopListensOnTheSamePort) {

@@ -4,6 +4,7 @@
 #include "capture_support.hpp"
 #include "fixtures/fake_devtools.hpp"
 #include "sorn/src/app/app_state.hpp"
+#include "sorn/src/chrome/chrome_discovery.hpp"
 #include "sorn/src/presentation/commands/connection_commands.hpp"
 #include "sorn/src/presentation/commands/launch_command.hpp"
 
@@ -78,6 +79,67 @@ TEST_F(ChromePorts, ALaunchWhoseChromeNeverAnswersEndsItAndLeavesTheStateAlone) 
     if (!gone) std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(gone) << "the stub still runs (or was never reaped)";
+}
+
+// Chrome started, but its version endpoint names no browser socket: the
+// launch fails with the reader's text, ends Chrome's group and leaves the
+// state alone.
+TEST_F(ChromePorts, ALaunchWhoseConnectFailsEndsChromeAndLeavesTheStateAlone) {
+  const std::string dir = sorn::shell::testing::make_temp_dir("capture-stub-");
+  ::setenv("SORN_ARGV_FILE", (dir + "/argv").c_str(), 1);
+  ::setenv("SORN_STUB_CHILD_FILE", (dir + "/child").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+  auto launched = start(launch_and_connect(events, state, "http://127.0.0.1:1/", [] {
+    return std::optional<std::string>(SORN_FIXTURES_DIR "/argv-recorder");
+  }));
+
+  // The stub records its arguments: the DevTools port it was given.
+  std::string argv;
+  for (int i = 0; i < 500 && argv.empty(); ++i) {
+    argv = sorn::shell::testing::read_file(dir + "/argv");
+    if (argv.empty()) std::this_thread::sleep_for(10ms);
+  }
+  const std::string flag = "--remote-debugging-port=";
+  const auto at = argv.find(flag);
+  ASSERT_NE(at, std::string::npos) << argv;
+  sorn_test::FakeDevTools::Options options;
+  options.port = static_cast<std::uint16_t>(std::atoi(argv.c_str() + at + flag.size()));
+  options.version_body = R"({"Browser":"HeadlessChrome/156.0.0.0","Protocol-Version":"1.3","User-Agent":"x",)"
+                         R"("V8-Version":"1","WebKit-Version":"1"})";
+  sorn_test::FakeDevTools fake(options);
+
+  ASSERT_EQ(launched.wait_for(30s), std::future_status::ready);
+  auto result = launched.get();
+  ::unsetenv("SORN_ARGV_FILE");
+  ::unsetenv("SORN_STUB_CHILD_FILE");
+  ASSERT_FALSE(result.ok());
+  EXPECT_TRUE(result.error().starts_with("JSON serialization error: JSON parse failed: missing field `webSocketDebuggerUrl`"))
+      << result.error();
+  EXPECT_EQ(boost::json::serialize(run(get_connection_status(state))), R"({"connected":false,"cdp_port":null})");
+  EXPECT_FALSE(run([](auto s) -> asio::awaitable<bool> { co_return (co_await s->chrome_process->read())->has_value(); }(state)));
+
+  // The stub's child, in Chrome's group, ended too (gone, or a zombie
+  // left to whoever adopted it).
+  const pid_t child = std::atoi(sorn::shell::testing::read_file(dir + "/child").c_str());
+  ASSERT_GT(child, 0);
+  auto ended = [child] {
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string pid_text, name, process_state;
+    return !(stat >> pid_text >> name >> process_state) || process_state == "Z";
+  };
+  bool gone = false;
+  for (int i = 0; i < 500 && !(gone = ended()); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(gone) << "Chrome's group still runs";
+}
+
+TEST_F(ConnectionCommands, ALaunchWithoutChromeSaysSoAndChangesNothing) {
+  auto launched = run(launch_and_connect(events, state, "http://127.0.0.1:1/", [] {
+    return sorn_lib::chrome::first_existing({"/nonexistent/chrome", "/nonexistent/chromium"});
+  }));
+  ASSERT_FALSE(launched.ok());
+  EXPECT_EQ(launched.error(), "Chrome이 설치되어 있지 않습니다.");
+  EXPECT_EQ(boost::json::serialize(run(get_connection_status(state))), R"({"connected":false,"cdp_port":null})");
+  EXPECT_FALSE(run([](auto s) -> asio::awaitable<bool> { co_return (co_await s->chrome_process->read())->has_value(); }(state)));
 }
 
 TEST_F(ConnectionCommands, CloseWithNothingLaunchedLogsItsFiveSteps) {

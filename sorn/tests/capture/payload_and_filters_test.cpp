@@ -15,6 +15,9 @@ TEST(DecodeWsPayload, UnpacksOnlyCompleteGzipOfUtf8Text) {
   const std::string packed = FakeGameSite::gzip_base64(R"({"type":"packed"})");
   ASSERT_TRUE(packed.starts_with("H4sI"));
   EXPECT_EQ(ws::decode_ws_payload(packed), R"({"type":"packed"})");
+  // U+0000 is valid UTF-8.
+  const std::string with_nul("a\0b", 3);
+  EXPECT_EQ(ws::decode_ws_payload(FakeGameSite::gzip_base64(with_nul)), with_nul);
 
   const std::string not_utf8 = FakeGameSite::gzip_base64("\xff\xfe");
   const std::string lower_case = "h" + packed.substr(1);
@@ -36,8 +39,12 @@ TEST(UrlFilter, DefaultFollowsLowerCaseWebSocketSchemesAndDropsBlankMessages) {
   for (const char* url : {"ws://h/game", "wss://h/game?x=1"}) EXPECT_TRUE(filter.url_matches_any(url)) << url;
   for (const char* url : {"WSS://h/game", "http://h/ws", "xws://h", ""}) EXPECT_FALSE(filter.url_matches_any(url)) << url;
 
-  for (const char* message : {"", "   ", "\t\r\n", "\xE2\x80\x83"}) EXPECT_FALSE(filter.check_ws_message_filter(message));
-  for (const char* message : {"x", " {} "}) EXPECT_TRUE(filter.check_ws_message_filter(message));
+  // Blank is Unicode white space: U+000B and U+0085 included, U+0000 and
+  // U+200B (a format character) not.
+  for (const char* message : {"", "   ", "\t\r\n", "\xE2\x80\x83", "\v", "\xC2\x85", "\xE3\x80\x80 \xC2\xA0"})
+    EXPECT_FALSE(filter.check_ws_message_filter(message)) << message;
+  for (std::string message : {std::string("x"), std::string(" {} "), std::string(1, '\0'), std::string("\xE2\x80\x8B")})
+    EXPECT_TRUE(filter.check_ws_message_filter(message)) << message;
 }
 
 TEST(UrlFilter, MessagePatternsDropMatchesAndBadPatternsNameTheirKind) {

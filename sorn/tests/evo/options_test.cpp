@@ -41,6 +41,7 @@ TEST(EvoOptions, EnablingStartsOnThePortHeldBeforeThenMoves) {
                    "[Evo] cdp_manager not injected",
                    "[Evo] ws_instance_manager not injected",
                    "[Evo] Bet handler loop started",
+                   "[Evo] Bet handler spawned",
                    "[Evo] strategy_info updated: user_id=",
                    "[Evo] WebSocket broadcast port updated to: " + std::to_string(second)}));
   EXPECT_EQ(h.evo().get_options().at("ws_broadcast_port"), second);

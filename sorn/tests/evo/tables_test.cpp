@@ -103,14 +103,30 @@ TEST(EvoTableList, ActiveTablesAreListedOnEveryBalance) {
   EXPECT_EQ(h.evo().signal_table_id("never"), "never");
 }
 
+// Nothing done while broadcasting is off is kept for a later greeting: a
+// server started afterwards greets with the list of that moment only.
 TEST(EvoTableList, NothingIsPublishedWhileBroadcastingIsOff) {
   EvoHarness h({.broadcast = false});
   auto outcome = h.feed(lobby(R"({"tableId":"t1","tableName":"Alpha"})"));
   EXPECT_EQ(outcome->details.at("table_count"), 1);
+  h.feed(R"({"type":"baccarat.encodedShoeState","args":{"tableId":"t1","history_v2":[["Banker",false,1,1]]}})");
   h.evo().broadcast_table_list();
   auto removed = h.evo().execute_command("remove_inactive_tables", nullptr);
   EXPECT_EQ(sorn::json::to_text(*removed), R"({"removed_count":1,"removed_keys":["t1"],"success":true})");
   EXPECT_FALSE(h.evo().broadcast_server()->is_running());
+
+  const auto port = broadcast_test::free_port();
+  h.set_options(R"({"ws_broadcast_port":)" + std::to_string(port) + R"(,"ws_broadcast_enabled":true})");
+  auto client = broadcast_test::TestClient::connect_when_listening(port);
+  ASSERT_TRUE(client);
+  h.evo().broadcast_server()->broadcast(std::string("#end"));
+  std::vector<std::string> greeting;
+  while (auto text = client->read_text()) {
+    if (*text == "#end") break;
+    greeting.push_back(*text);
+  }
+  EXPECT_EQ(greeting, (std::vector<std::string>{R"({"stype":"table_list","tables":[]})",
+                                                R"({"strategy":"evo","stype":"strategy_info","tags":{},"user_id":""})"}));
 }
 
 }  // namespace

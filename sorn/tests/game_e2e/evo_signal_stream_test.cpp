@@ -1,10 +1,13 @@
 // The evo signal stream end to end: sorn-driver with the real Chromium on
 // the fake game site, a signal client on the strategy's port.
 #include "fixtures/driver_session.hpp"
+#include "fixtures/evo_scripted_table.hpp"
 #include "fixtures/evo_signals.hpp"
 #include "fixtures/fake_game_site.hpp"
+#include "fixtures/key_order.hpp"
 #include "fixtures/ws_test_client.hpp"
 
+#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,31 +24,6 @@ using Texts = std::vector<std::string>;
 
 constexpr const char* kBoardDriver = SORN_BINARY_DIR "/tools/sorn_ruvu-driver/sorn_ruvu-driver";
 
-sorn_test::FakeGameSite::Options evo_site() {
-  auto state = [](std::string_view fields) {
-    return R"({"type":"baccarat.gameState","args":{"tableId":"tbl1","gameId":"g1",)" + std::string(fields) + "}}";
-  };
-  sorn_test::FakeGameSite::Options site;
-  site.frames = {R"({"type":"widget.availableTables","args":{"availableTables":[)"
-                 R"({"tableId":"tbl1","tableName":"Speed Baccarat 1","vtId":"vt1"},)"
-                 R"({"tableId":"tbl2","tableName":"로얄 바카라"}]}})"};
-  site.reply_trigger = "widget.subscribeTable";
-  site.after_reply = {
-      {300ms, R"({"type":"balanceUpdated","args":{"balance":1000}})"},
-      {0ms, R"({"type":"baccarat.newGame","args":{"tableId":"tbl1","gameId":"g1","gameNumber":"1-1"}})"},
-      // Just over five seconds left: the closing-soon signal follows 300 ms later.
-      {0ms, state(R"("dealing":"Idle","betting":"BetsOpen","timeRemaining":5300,"version":1)")},
-      {1500ms, state(R"("dealing":"Idle","betting":"BetsClosed","version":2)")},
-      {0ms, R"({"type":"baccarat.cardDealt","args":{"tableId":"tbl1","gameId":"g1","card":"KD","spot":"banker"}})"},
-      {0ms, state(R"("dealing":"Finished","betting":"BetsClosed","gameData":{"result":{"winner":"Banker"}})")},
-      {0ms, R"({"type":"baccarat.encodedShoeState","args":{"tableId":"tbl1","history_v2":[)"
-            R"(["Player",false,8,2],["Banker",false,1,9],["Banker",true,0,9]]}})"},
-      {0ms, state(R"("dealing":"Dealing","isBurning":true,"version":3)")},
-      {0ms, R"({"type":"baccarat.cardBurned","args":{"tableId":"tbl1","card":"5S","version":4}})"},
-  };
-  return site;
-}
-
 constexpr std::string_view kListed =
     R"({"stype":"table_list","tables":[{"tid":"tbl1","title":"Speed Baccarat 1","tvid":"vt1"}]})";
 constexpr std::string_view kBalance = R"({"balance":1000.0,"stype":"balance"})";
@@ -56,7 +34,7 @@ constexpr std::string_view kShoe =
 
 // Suite named for the shared lock on the browser ports.
 TEST(RealChrome, EvoScriptedTableReachesTheSignalClients) {
-  sorn_test::FakeGameSite site(evo_site());
+  sorn_test::FakeGameSite site(sorn_test::evo_scripted_table());
   sorn_test::DriverSession driver("sorn_lib::analyzer::strategy::evo=info,sorn_lib::infrastructure=info");
   const auto port = broadcast_test::free_port();
   EXPECT_EQ(driver.call("set_parse_strategy", R"({"strategyId":"evo"})"), R"({"id":1,"ok":"evo"})");
@@ -104,9 +82,22 @@ TEST(RealChrome, EvoScriptedTableReachesTheSignalClients) {
   EXPECT_EQ(late->read_text(), kInfo);
   EXPECT_EQ(late->read_text(), kShoe);
 
+  // The strategy's snapshot commands answer with keys ascending at every
+  // depth, records included.
+  for (const char* command : {R"({"command":"get_tables_snapshot"})", R"({"command":"get_game_history"})",
+                              R"({"command":"get_table_game_history","params":{"table_id":"tbl1"}})",
+                              R"({"command":"get_statistic_data"})",
+                              R"({"command":"get_table_statistic","params":{"table_id":"tbl1"}})"}) {
+    const auto answer = driver.call("execute_strategy_command", command);
+    const auto parsed = boost::json::parse(answer);
+    ASSERT_TRUE(parsed.as_object().contains("ok")) << answer;
+    EXPECT_TRUE(parsed.at("ok").at("success").as_bool()) << answer;
+    EXPECT_EQ(sorn_test::first_unsorted_object(parsed.at("ok")), "") << command << " " << answer;
+  }
+
   // Selecting evo again: the old server closes its clients, the new
   // strategy serves the same port with the saved options.
-  EXPECT_EQ(driver.call("set_parse_strategy", R"({"strategyId":"evo"})"), R"({"id":5,"ok":"evo"})");
+  EXPECT_EQ(driver.call("set_parse_strategy", R"({"strategyId":"evo"})"), R"({"id":10,"ok":"evo"})");
   EXPECT_TRUE(client->read_until_closed(10s));
   auto fresh = TestClient::connect_when_listening(port, 10s);
   ASSERT_TRUE(fresh) << driver.errors();
@@ -121,7 +112,7 @@ TEST(RealChrome, EvoScriptedTableReachesTheSignalClients) {
 // what sorn sends: every recorded frame arrives here, in order.
 // SORN_RECORD_BOARD_STREAM=<file> writes a new recording instead.
 TEST(RealChrome, BoardDriverReceivesTheRecordedEvoStream) {
-  sorn_test::FakeGameSite site(evo_site());
+  sorn_test::FakeGameSite site(sorn_test::evo_scripted_table());
   sorn_test::DriverSession driver;
   const auto signals = sorn_test::start_evo_signals(driver);
   ASSERT_NE(signals, 0) << driver.errors();

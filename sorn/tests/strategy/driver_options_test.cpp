@@ -46,8 +46,18 @@ class Driver {
 
   // Sends one request and waits (bounded) for its answer line.
   std::string call(int id, const std::string& cmd, const std::string& args) {
+    if (!send(id, cmd, args)) return "write failed";
+    return answer(id);
+  }
+
+  // Sends one request without waiting.
+  bool send(int id, const std::string& cmd, const std::string& args) {
     const std::string line = R"({"id":)" + std::to_string(id) + R"(,"cmd":")" + cmd + R"(","args":)" + args + "}\n";
-    if (::write(input_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "write failed";
+    return ::write(input_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  }
+
+  // The answer line of request `id`, waiting (bounded) for it.
+  std::string answer(int id) {
     const std::string prefix = R"({"id":)" + std::to_string(id) + ",";
     for (auto waited = 0ms; waited < 30s; waited += 20ms) {
       const std::string out = testing_::read_file(dir_ + "/out");
@@ -121,6 +131,39 @@ TEST(DriverOptions, SelectionAfterRestartAppliesTheStoredOptions) {
   EXPECT_EQ(second.finish(), 0);
   EXPECT_NE(second.log().find("[Command] Strategy 'evo' initialized with 5 options (from saved)"), std::string::npos)
       << second.log();
+  std::filesystem::remove_all(data_home);
+}
+
+// Two selections sent back to back, without waiting: whichever ends up
+// active runs with its own stored options, and the reading commands agree.
+TEST(DriverOptions, SelectionsSentBackToBackKeepStrategyAndOptionsTogether) {
+  const std::string data_home = testing_::make_temp_dir("sorn-driver-data-");
+  Driver driver(data_home);
+  ASSERT_TRUE(driver.started());
+  // prog is active at start: its options are stored without starting its
+  // signal server on the fixed port.
+  ASSERT_EQ(driver.call(1, "set_strategy_options", R"({"options":{"ws_broadcast_enabled":false,"udp_port":6102}})"),
+            R"({"id":1,"ok":null})");
+  ASSERT_EQ(driver.call(2, "set_parse_strategy", R"({"strategyId":"evo"})"), R"({"id":2,"ok":"evo"})");
+  ASSERT_EQ(driver.call(3, "set_strategy_options", R"({"options":{"udp_port":6101}})"), R"({"id":3,"ok":null})");
+
+  int id = 10;
+  for (int round = 0; round < 50; ++round) {
+    const int evo = ++id, prog = ++id;
+    ASSERT_TRUE(driver.send(evo, "set_parse_strategy", R"({"strategyId":"evo"})"));
+    ASSERT_TRUE(driver.send(prog, "set_parse_strategy", R"({"strategyId":"prog"})"));
+    ASSERT_EQ(driver.answer(evo), R"({"id":)" + std::to_string(evo) + R"(,"ok":"evo"})");
+    ASSERT_EQ(driver.answer(prog), R"({"id":)" + std::to_string(prog) + R"(,"ok":"prog"})");
+    const int active_id = ++id, options_id = ++id;
+    const auto active = driver.call(active_id, "get_parse_strategy", "{}");
+    const auto options = driver.call(options_id, "get_strategy_options", "{}");
+    const bool is_evo = active == R"({"id":)" + std::to_string(active_id) + R"(,"ok":"evo"})";
+    const bool is_prog = active == R"({"id":)" + std::to_string(active_id) + R"(,"ok":"prog"})";
+    ASSERT_TRUE(is_evo || is_prog) << active;
+    EXPECT_NE(options.find(is_evo ? R"("udp_port":6101)" : R"("udp_port":6102)"), std::string::npos)
+        << "round " << round << ": " << active << " " << options;
+  }
+  EXPECT_EQ(driver.finish(), 0);
   std::filesystem::remove_all(data_home);
 }
 

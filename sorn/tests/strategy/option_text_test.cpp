@@ -7,12 +7,28 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 namespace {
 
 using namespace sorn_lib::presentation::commands;
 using sorn_lib::analyzer::strategy::create_strategy;
 
-TEST(OptionText, ValuesBecomeTheirStoredText) {
+// The window program runs under the user's locale; numbers must read and
+// write the same under one whose decimal mark is a comma.
+class OptionText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "locale de_DE.UTF-8 missing (scripts/deps makes it)";
+  }
+  void TearDown() override { std::setlocale(LC_ALL, saved_.c_str()); }
+
+ private:
+  std::string saved_;
+};
+
+TEST_F(OptionText, ValuesBecomeTheirStoredText) {
   struct Case {
     std::string json, text;
   } cases[] = {
@@ -24,7 +40,7 @@ TEST(OptionText, ValuesBecomeTheirStoredText) {
   for (const auto& c : cases) EXPECT_EQ(option_value_to_text(*sorn::json::parse_value(c.json)), c.text) << c.json;
 }
 
-TEST(OptionText, StoredTextsAreTypedBackWithoutASchema) {
+TEST_F(OptionText, StoredTextsAreTypedBackWithoutASchema) {
   struct Case {
     std::string text, json;
   } cases[] = {
@@ -33,7 +49,8 @@ TEST(OptionText, StoredTextsAreTypedBackWithoutASchema) {
       {"007", "7"},               {"-0", "0"},                {"1e3", "1000.0"},
       {".5", "0.5"},              {"5.", "5.0"},              {"-2.5E-1", "-0.25"},
       {"nan", R"("nan")"},        {"-Infinity", R"("-Infinity")"},
-      {"1e400", R"("1e400")"},
+      {"1e400", R"("1e400")"},    {"1e-400", "0.0"},          {"-0.0001e-320", "-0.0"},
+      {"0.5", "0.5"},             {"0,5", R"("0,5")"},
       {"", R"("")"},              {"+", R"("+")"},            {"-", R"("-")"},
       {"1e", R"("1e")"},          {"1.2.3", R"("1.2.3")"},    {" 1", R"(" 1")"},
       {"0x10", R"("0x10")"},      {R"(["a"])", R"("[\"a\"]")"},
@@ -50,7 +67,7 @@ TEST(OptionText, StoredTextsAreTypedBackWithoutASchema) {
 // Selection types stored texts by the strategy's schema: this reverses the
 // schema-free rules where they would change an option's type (a text option
 // "123" stays text, a stored list comes back a list).
-TEST(OptionText, StoredTextsAreTypedByTheSchema) {
+TEST_F(OptionText, StoredTextsAreTypedByTheSchema) {
   const auto evo = create_strategy("evo")->definition();
   const auto type_c = create_strategy("type_c")->definition();
   struct Case {

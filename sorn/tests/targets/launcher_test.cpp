@@ -77,6 +77,16 @@ bool process_ended(pid_t pid) {
   return false;
 }
 
+// Collected by its parent: no such process any more, not even a zombie.
+bool process_collected(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (kill(pid, 0) == -1 && errno == ESRCH) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
 TEST(ChromeDiscovery, CandidatesPutAUsableChromePathFirst) {
   struct Case {
     const char* env;
@@ -158,8 +168,7 @@ TEST_F(ChromePorts, LaunchOptionsSkipHeldPortsAndOpenTheUrlAsAnApp) {
   const auto args = spawn_and_record(options);
   ASSERT_TRUE(launched);
   const std::uint16_t port = launched->port;
-  EXPECT_GE(port, 9905);
-  EXPECT_LE(port, 9910);
+  EXPECT_EQ(port, 9905);  // the first free one
   const auto profile = profile_base / ("sorn-profile-" + std::to_string(port));
   EXPECT_EQ(launched->user_data_dir, profile);
   EXPECT_THAT(args, ElementsAre("--remote-debugging-address=127.0.0.1",
@@ -321,7 +330,7 @@ TEST(ChromeProcessTest, DroppedHandleLeavesTheProcessRunningAndItIsStillReaped) 
   ASSERT_TRUE(wait_for_file(child_file));
   EXPECT_EQ(kill(leader, 0), 0);  // still running after the handle is gone
   kill(-leader, SIGKILL);
-  EXPECT_TRUE(process_ended(leader));
+  EXPECT_TRUE(process_collected(leader));
 }
 
 }  // namespace

@@ -77,10 +77,10 @@ TEST(RealChrome, WorkflowClicksThePopupOpenerClosesThePopupAndAborts) {
   ASSERT_TRUE(ready) << probe << driver.errors();
   const std::size_t probes = driver.events("workflow:progress").size();
 
-  // The wait gives the popup time to be attached.
+  // The wait gives the popup time to be attached (seconds on a busy machine).
   const std::string config = R"({"config":{"flows":[)"
                              R"({"target":"/wf/main$","selector":"#open"},)"
-                             R"({"action":"close","target":"/wf/popup","before":1500}]}})";
+                             R"({"action":"close","target":"/wf/popup","before":4000}]}})";
   const json::object result = ok_object(driver.call("execute_workflow", config));
   ASSERT_EQ(result.at("success"), true) << json::serialize(result) << driver.errors();
   const auto& steps = result.at("step_results").as_array();
@@ -130,7 +130,7 @@ TEST(RealChrome, ScheduledRunsFollowTheEvoOptionsAcrossARestart) {
 
     // A scheduled run clicks (the page may need a moment to be attached).
     bool clicked = false;
-    for (int i = 0; i < 200 && !clicked; ++i) {
+    for (int i = 0; i < 400 && !clicked; ++i) {
       for (const auto& event : driver.events("workflow:progress"))
         clicked = clicked || event.at("status") == "completed";
       if (!clicked) std::this_thread::sleep_for(50ms);

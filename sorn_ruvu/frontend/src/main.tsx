@@ -4,6 +4,7 @@ import { installErrorBanner } from './errorBanner';
 import { installPickAlarm } from './page/alarm';
 import { installPageScript } from './page/pageScript';
 import { installRoadCanvas } from './page/roadCanvas';
+import { installStyleScope } from './page/scope';
 
 installErrorBanner(document, window);
 installPickAlarm(window);
@@ -17,6 +18,7 @@ try {
     throw error;
   });
 }
+installStyleScope();
 const root = document.getElementById('app')!;
 root.replaceChildren();
 render(<App />, root);

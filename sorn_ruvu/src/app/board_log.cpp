@@ -70,13 +70,13 @@ LevelSpan level_span(std::string_view line) {
 
 class ConsoleSink {
  public:
-  ConsoleSink()
-      : colour_out_(isatty(STDOUT_FILENO) == 1), colour_err_(isatty(STDERR_FILENO) == 1) {}
+  explicit ConsoleSink(std::FILE* out)
+      : out_(out), colour_out_(isatty(fileno(out)) == 1), colour_err_(isatty(STDERR_FILENO) == 1) {}
 
   void write(Level level, std::string_view line) {
     std::lock_guard lock(mutex_);
     bool to_err = level == Level::error;
-    std::FILE* stream = to_err ? stderr : stdout;
+    std::FILE* stream = to_err ? stderr : out_;
     if (to_err ? colour_err_ : colour_out_) {
       auto span = level_span(line);
       std::fwrite(line.data(), 1, span.begin, stream);
@@ -92,6 +92,7 @@ class ConsoleSink {
 
  private:
   std::mutex mutex_;
+  std::FILE* out_;
   bool colour_out_;
   bool colour_err_;
 };
@@ -176,7 +177,7 @@ std::string format_log_line(Level level, std::string_view message, const char* f
   return out;
 }
 
-void init_board_logging() {
+void init_board_logging(std::FILE* console_out) {
   auto now = std::chrono::system_clock::now();
   std::filesystem::path folder = "logs";
   std::filesystem::path file_path = folder / log_file_name(now);
@@ -194,7 +195,7 @@ void init_board_logging() {
   std::chrono::seconds offset = local_utc_offset(now);
 
   std::shared_ptr<ConsoleSink> console;
-  if (console_enabled_from(std::getenv("LOG_CONSOLE"))) console = std::make_shared<ConsoleSink>();
+  if (console_enabled_from(std::getenv("LOG_CONSOLE"))) console = std::make_shared<ConsoleSink>(console_out);
 
   std::shared_ptr<FileSink> file_sink;
   if (std::FILE* file = std::fopen(file_path.c_str(), "ab")) {

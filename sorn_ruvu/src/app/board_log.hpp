@@ -9,6 +9,7 @@
 #include "common/log/log.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -36,7 +37,9 @@ std::chrono::seconds local_utc_offset(std::chrono::system_clock::time_point now)
 
 // Installs the board's sinks and filter from LOG_LEVEL / LOG_CONSOLE, with the
 // log folder relative to the working directory. Never fails: problems are
-// reported as the start-up rules say and the program goes on.
-void init_board_logging();
+// reported as the start-up rules say and the program goes on. The console
+// copy writes its lines below error to `console_out` (the driver, whose
+// standard output carries its protocol, gives stderr).
+void init_board_logging(std::FILE* console_out = stdout);
 
 }  // namespace sorn_ruvu_lib::app

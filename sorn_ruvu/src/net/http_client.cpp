@@ -1,11 +1,12 @@
 #include "sorn_ruvu/src/net/http_client.hpp"
 
+#include "sorn_ruvu/src/net/status_text.hpp"
+
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
 #include "sorn_ruvu/src/app/board_log.hpp"
 
-#include <boost/beast/http/status.hpp>
 #include <curl/curl.h>
 #include <fmt/format.h>
 #include <glib.h>
@@ -49,12 +50,6 @@ std::string lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-std::string status_text(long code) {
-  auto status = boost::beast::http::int_to_status(static_cast<unsigned>(code));
-  if (status == boost::beast::http::status::unknown) return fmt::format("{} <unknown status code>", code);
-  return fmt::format("{} {}", code, boost::beast::http::obsolete_reason(status));
 }
 
 // The body as UTF-8: decoded by the Content-Type's charset (UTF-8 when it
@@ -165,7 +160,10 @@ Outcome perform(const Request& request) {
 
   if (request.user != nullptr) {
     // Basic auth goes to the first host only (libcurl's default) and never
-    // over plain http, redirects included.
+    // over plain http, redirects included. libcurl itself holds the line: a
+    // URL without a scheme would otherwise be guessed as http.
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle, CURLOPT_DEFAULT_PROTOCOL, "https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(handle, CURLOPT_UNRESTRICTED_AUTH, 0L);
     curl_easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);

@@ -1,10 +1,10 @@
 #include "sorn_ruvu/src/net/ws_client_socket.hpp"
 
 #include "sorn_ruvu/src/net/ws_client_impl.hpp"
+#include "sorn_ruvu/src/net/status_text.hpp"
 
 #include <boost/asio/ssl/error.hpp>
 #include <boost/beast/core/error.hpp>
-#include <boost/beast/http/status.hpp>
 #include <fmt/format.h>
 
 namespace sorn_ruvu_lib::net {
@@ -22,9 +22,7 @@ bool run_until(asio::io_context& ioc, const bool& done, Clock::time_point deadli
 
 std::string describe_failure(const boost::system::error_code& ec, const HandshakeResponse* response) {
   if (ec == websocket::error::upgrade_declined && response != nullptr) {
-    auto status = response->result();
-    std::string_view reason = beast::http::obsolete_reason(status);
-    return fmt::format("HTTP error: {} {}", response->result_int(), reason);
+    return "HTTP error: " + status_text(response->result_int());
   }
   if (ec.category() == websocket::make_error_code(websocket::error::closed).category()) {
     if (ec == websocket::error::closed) return "Trying to work with closed connection";

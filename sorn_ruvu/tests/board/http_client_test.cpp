@@ -30,6 +30,7 @@ HttpAnswer route(const HttpExchange& request) {
   if (request.target == "/latin1") return {200, "caf\xE9", {{"Content-Type", "text/plain; charset=ISO-8859-1"}}};
   if (request.target == "/broken") return {200, "ok\xFF", {}};
   if (request.target == "/moved") return {302, "", {{"Location", "/json"}}};
+  if (request.target.starts_with("/status/")) return {static_cast<unsigned>(std::stoi(request.target.substr(8))), "", {}};
   return {200, request.body, {}};
 }
 
@@ -67,6 +68,18 @@ TEST_F(Http, GetAndPostReplyWithEnvelopes) {
 
   EXPECT_EQ(http_get(server.url("/missing"), {}), R"({ "error":"404 Not Found" })");
   EXPECT_EQ(http_get(server.url("/teapot"), {}), R"({ "error":"570 <unknown status code>" })");
+  // The standard phrases, not Beast's table.
+  struct Case {
+    int status;
+    std::string text;
+  } statuses[] = {{418, "418 I'm a teapot"},
+                  {425, "425 Too Early"},
+                  {444, "444 <unknown status code>"},
+                  {499, "499 <unknown status code>"},
+                  {599, "599 <unknown status code>"},
+                  {503, "503 Service Unavailable"}};
+  for (const auto& c : statuses)
+    EXPECT_EQ(http_get(server.url("/status/" + std::to_string(c.status)), {}), R"({ "error":")" + c.text + R"(" })");
   EXPECT_EQ(http_get(server.url("/latin1"), {}), "{ \"result\": \"caf\xC3\xA9\" }");
   EXPECT_EQ(http_get(server.url("/broken"), {}), "{ \"result\": \"ok\xEF\xBF\xBD\" }");
   EXPECT_EQ(http_get(server.url("/moved"), {}), R"({ "result": "{\"a\":\"b\\\\c\",\"n\":[1,2]}" })");
@@ -136,11 +149,24 @@ TEST_F(Fetch, CredentialsNeverLeaveHttpsOrTheFirstHost) {
   EXPECT_EQ(*redirected, "elsewhere");
   EXPECT_EQ(other.requests().at(0).headers.count("authorization"), 0u);
 
+  // A plain-http listener, reached by a URL in any spelling libcurl takes
+  // (without a scheme it would guess http): it never sees the credentials.
   LoopbackHttpServer plain([](const HttpExchange&) { return HttpAnswer{200, "plain", {}}; });
-  auto refused = fetch_patterns(plain.url("/"), "user", "pass");
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().rfind("Request error: ", 0), 0u);
-  EXPECT_TRUE(plain.requests().empty());
+  const std::string http_url = plain.url("/x");
+  const std::string without_scheme = http_url.substr(std::string("http://").size());
+  for (const std::string& url : {http_url, "HTTP://" + without_scheme, without_scheme}) {
+    auto refused = fetch_patterns(url, "user", "pass");
+    ASSERT_FALSE(refused.ok()) << url;
+    EXPECT_EQ(refused.error().rfind("Request error: ", 0), 0u) << url << ": " << refused.error();
+  }
+  for (const auto& request : plain.requests()) EXPECT_EQ(request.headers.count("authorization"), 0u) << request.target;
+
+  // A redirect from https to plain http is not followed.
+  LoopbackHttpServer downgrade([&](const HttpExchange&) { return HttpAnswer{302, "", {{"Location", http_url}}}; },
+                               &cert);
+  auto downgraded = fetch_patterns(downgrade.url("/"), "user", "pass");
+  ASSERT_FALSE(downgraded.ok());
+  for (const auto& request : plain.requests()) EXPECT_EQ(request.headers.count("authorization"), 0u) << request.target;
 }
 
 TEST_F(Fetch, FailureTexts) {

@@ -91,6 +91,9 @@ TEST(WsClient, ExchangesFramesAndKeepsAPartlyReceivedMessage) {
   server.send_fragmented("first half, ", "second half", std::chrono::milliseconds(150));
   auto binary = next_message(socket);
   EXPECT_EQ(binary.kind, Kind::binary);
+  // The ping read on the way was answered with its own payload.
+  ASSERT_TRUE(server.wait_pongs(1));
+  EXPECT_EQ(server.pongs(), std::vector<std::string>{"hello"});
   auto text = next_message(socket);
   EXPECT_EQ(text.kind, Kind::text);
   EXPECT_EQ(text.data, "first half, second half");

@@ -60,7 +60,8 @@ TEST_F(PatternCommands, RepliesWithCompactJsonTexts) {
             R"([{"patt_code":"P01","d_step":2,"pending_bet":null,"is_pick":true,"pick_display_step":2,"last_result":null}])");
   EXPECT_EQ(text("get_pattern_stats"), R"([{"patt_code":"P01","patt_name":"One","pick_count":0,"win_count":0,"lose_count":0}])");
   EXPECT_EQ(text("get_step_stats"), R"([{"patt_code":"P01","patt_name":"One","max_steps":2,"steps":{}}])");
-  EXPECT_EQ(text("match_patterns", R"({"tid":"u","next1Ox":"OX"})"), text("match_patterns", R"({"tid":"u","next1Ox":"OX"})"));
+  EXPECT_EQ(text("match_patterns", R"({"tid":"u","next1Ox":"OX"})"),
+            R"([{"patt_code":"P01","d_step":0,"pending_bet":"X","is_pick":false,"pick_display_step":0,"last_result":null}])");
   EXPECT_EQ(text("get_chunk_candidates"), R"([{"tid":"u","a":"OXO","a_count":0,"b":"OXX","b_count":0}])");
   EXPECT_EQ(text("set_patterns", R"({"patternsJson":" [] \n"})"), R"({"count":0})");
 }

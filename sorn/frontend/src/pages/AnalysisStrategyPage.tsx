@@ -1,23 +1,25 @@
 // The frame of the two analysis pages: header, a main column and a side
 // column whose option panel appears once the page's strategy is active (it
-// must never show or save the options of the strategy before).
+// must never show or save the options of the strategy before). Each page
+// makes its strategy active in its own start sequence.
 import type { ComponentChildren } from 'preact';
 import { AppSettingsButton } from '../components/AppSettingsButton';
 import { StrategyHeader } from '../components/StrategyHeader';
 import { StrategyOptionPanel } from '../components/StrategyOptionPanel';
 import { useShell } from '../shell/context';
-import { useParseStrategy } from '../shell/useParseStrategy';
 
 export interface AnalysisStrategyPageProps {
   strategyId: string;
   title: string;
+  strategyReady: boolean;
   onConnectionChanged?: (connected: boolean, cdpPort: number | undefined) => void;
   children?: ComponentChildren;
+  // Below the App Settings button.
+  side?: ComponentChildren;
 }
 
-export function AnalysisStrategyPage({ strategyId, title, onConnectionChanged, children }: AnalysisStrategyPageProps) {
+export function AnalysisStrategyPage({ strategyId, title, strategyReady, onConnectionChanged, children, side }: AnalysisStrategyPageProps) {
   const { launchUrl } = useShell();
-  const selection = useParseStrategy(strategyId);
   return (
     <div class="min-h-screen bg-gray-100 dark:bg-gray-900">
       <StrategyHeader title={title} defaultUrl={launchUrl} onConnectionChanged={onConnectionChanged} />
@@ -25,8 +27,9 @@ export function AnalysisStrategyPage({ strategyId, title, onConnectionChanged, c
         <div class="grid grid-cols-1 lg:grid-cols-3 gap-4">
           <div class="lg:col-span-2 space-y-4">{children}</div>
           <div class="space-y-4">
-            {selection === 'selected' && <StrategyOptionPanel strategyId={strategyId} />}
+            {strategyReady && <StrategyOptionPanel strategyId={strategyId} />}
             <AppSettingsButton />
+            {side}
           </div>
         </div>
       </main>

@@ -1,5 +1,6 @@
 // The frame of the two game pages: header with the options button, the main
-// area, and the option drawer with the strategy's option panel.
+// area, and the option drawer with the strategy's option panel. The page
+// selects its strategy in its own start sequence.
 import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
 import { OptionDrawer } from '../components/OptionDrawer';
@@ -7,7 +8,6 @@ import { StrategyHeader } from '../components/StrategyHeader';
 import { StrategyOptionPanel } from '../components/StrategyOptionPanel';
 import type { OptionValues } from '../services/nativeInterop';
 import { useShell } from '../shell/context';
-import { useParseStrategy } from '../shell/useParseStrategy';
 
 export interface GameStrategyPageProps {
   strategyId: string;
@@ -19,7 +19,6 @@ export interface GameStrategyPageProps {
 
 export function GameStrategyPage({ strategyId, title, onConnectionChanged, onOptionsChanged, children }: GameStrategyPageProps) {
   const { launchUrl } = useShell();
-  useParseStrategy(strategyId);
   const [showOptions, setShowOptions] = useState(false);
   return (
     <div class="min-h-screen bg-gray-100 dark:bg-gray-900">

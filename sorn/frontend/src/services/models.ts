@@ -1,6 +1,11 @@
 // The front end's models of what the native core sends, each with the reader
 // that builds it from JSON by explicit keys.
-import { bool, int, json, list, num, optional, record, text, type Reader } from './read';
+import { bool, int, json, list, num, optional, orDefault, record, text, type Reader } from './read';
+
+// Replies read by the console pages leave a missing key at its default.
+const textOr = orDefault(text, '');
+const intOr = orDefault(int, 0);
+const boolOr = orDefault(bool, false);
 
 export interface ConnectionStatus {
   connected: boolean;
@@ -83,10 +88,10 @@ export interface AttachedTargetInfo {
   title: string;
 }
 export const readAttachedTargetInfo = record<AttachedTargetInfo>('AttachedTargetInfo', {
-  targetId: ['targetId', text],
-  targetType: ['targetType', text],
-  url: ['url', text],
-  title: ['title', text],
+  targetId: ['targetId', textOr],
+  targetType: ['targetType', textOr],
+  url: ['url', textOr],
+  title: ['title', textOr],
 });
 
 export interface ClickElementResult {
@@ -98,9 +103,9 @@ export interface ClickElementResult {
   nodeId?: number;
 }
 export const readClickElementResult = record<ClickElementResult>('ClickElementResult', {
-  success: ['success', bool],
+  success: ['success', boolOr],
   error: ['error', optional(text)],
-  selector: ['selector', text],
+  selector: ['selector', textOr],
   x: ['x', optional(num)],
   y: ['y', optional(num)],
   nodeId: ['nodeId', optional(int)],
@@ -112,7 +117,7 @@ export interface SendWsMessageResult {
   pattern?: string;
 }
 export const readSendWsMessageResult = record<SendWsMessageResult>('SendWsMessageResult', {
-  success: ['success', bool],
+  success: ['success', boolOr],
   error: ['error', optional(text)],
   pattern: ['pattern', optional(text)],
 });
@@ -128,23 +133,24 @@ export interface UnifiedWsRegistryEntry {
 }
 export interface UnifiedWsRegistryResult {
   count: number;
-  entries: UnifiedWsRegistryEntry[];
+  // Absent when the reply has no entry list.
+  entries?: UnifiedWsRegistryEntry[];
 }
 export const readUnifiedWsRegistryResult = record<UnifiedWsRegistryResult>('UnifiedWsRegistryResult', {
-  count: ['count', int],
+  count: ['count', intOr],
   entries: [
     'entries',
-    list(
+    optional(list(
       record<UnifiedWsRegistryEntry>('UnifiedWsRegistryEntry', {
-        targetId: ['targetId', text],
-        requestId: ['requestId', text],
-        patternName: ['patternName', text],
-        url: ['url', text],
-        readyState: ['readyState', int],
-        readyStateText: ['readyStateText', text],
+        targetId: ['targetId', textOr],
+        requestId: ['requestId', textOr],
+        patternName: ['patternName', textOr],
+        url: ['url', textOr],
+        readyState: ['readyState', intOr],
+        readyStateText: ['readyStateText', textOr],
         bufferedAmount: ['bufferedAmount', optional(int)],
       }),
-    ),
+    )),
   ],
 });
 
@@ -220,7 +226,7 @@ export const readWorkflowResult = record<WorkflowResult>('WorkflowResult', {
   success: ['success', bool],
   completedSteps: ['completed_steps', int],
   totalSteps: ['total_steps', int],
-  stepResults: ['step_results', list(readFlowStepResult)],
+  stepResults: ['step_results', orDefault(list(readFlowStepResult), [])],
   totalExecutionTimeMs: ['total_execution_time_ms', int],
   abortReason: ['abort_reason', optional(text)],
 });
@@ -249,24 +255,24 @@ export interface WsRegistryUpdatedEvent {
   patternName: string;
 }
 export const readWsRegistryUpdatedEvent = record<WsRegistryUpdatedEvent>('WsRegistryUpdatedEvent', {
-  targetId: ['target_id', text],
-  requestId: ['request_id', text],
-  url: ['url', text],
-  patternName: ['pattern_name', text],
+  targetId: ['target_id', textOr],
+  requestId: ['request_id', textOr],
+  url: ['url', textOr],
+  patternName: ['pattern_name', textOr],
 });
 export interface TargetAttachedEvent {
   targetId: string;
   sessionId: string;
 }
 export const readTargetAttachedEvent = record<TargetAttachedEvent>('TargetAttachedEvent', {
-  targetId: ['target_id', text],
-  sessionId: ['session_id', text],
+  targetId: ['target_id', textOr],
+  sessionId: ['session_id', textOr],
 });
 export interface TargetDestroyedEvent {
   targetId: string;
 }
 export const readTargetDestroyedEvent = record<TargetDestroyedEvent>('TargetDestroyedEvent', {
-  targetId: ['target_id', text],
+  targetId: ['target_id', textOr],
 });
 export interface WorkflowProgressEvent {
   currentStep: number;
@@ -278,7 +284,7 @@ export const readWorkflowProgressEvent = record<WorkflowProgressEvent>('Workflow
   currentStep: ['current_step', int],
   totalSteps: ['total_steps', int],
   stepResult: ['step_result', optional(readFlowStepResult)],
-  status: ['status', text],
+  status: ['status', textOr],
 });
 
 export type { Reader };

@@ -51,12 +51,12 @@ describe('NativeInterop', () => {
       get_connection_status: { connected: 'yes' },
       set_parse_strategy: 7,
       launch_chrome: { success: true, cdp_port: 1.5, message: '' },
-      get_all_attached_targets: [{ targetId: 't', targetType: 'page', url: 'u' }],
+      get_all_attached_targets: [{ targetId: 't', targetType: 'page', url: 'u', title: 5 }],
     });
     await expect(interop.getConnectionStatus()).rejects.toThrow('get_connection_status.connected: expected a boolean, found string');
     await expect(interop.setParseStrategy('prog')).rejects.toThrow(ReadError);
     await expect(interop.launchChrome('')).rejects.toThrow('cdp_port: expected an integer');
-    await expect(interop.getAllAttachedTargets()).rejects.toThrow('get_all_attached_targets[0].title: expected a string, found undefined');
+    await expect(interop.getAllAttachedTargets()).rejects.toThrow('get_all_attached_targets[0].title: expected a string, found number');
   });
 
   it('passes a rejection on with the native text', async () => {

@@ -29,6 +29,11 @@ export function optional<T>(read: Reader<T>): Reader<T | undefined> {
   return (v, where) => (v === null || v === undefined ? undefined : read(v, where));
 }
 
+// A missing key reads as `fallback`; a present one must read.
+export function orDefault<T>(read: Reader<T>, fallback: T): Reader<T> {
+  return (v, where) => (v === undefined ? fallback : read(v, where));
+}
+
 export function list<T>(read: Reader<T>): Reader<T[]> {
   return (v, where) => (Array.isArray(v) ? v.map((item, i) => read(item, `${where}[${i}]`)) : expected('an array', v, where));
 }

@@ -81,6 +81,18 @@ std::optional<std::string> gunzip(std::string_view bytes, std::size_t max_inflat
   return out;
 }
 
+// GLib's check refuses U+0000, which is valid UTF-8: the parts between the
+// NUL bytes are checked instead (no multi-byte sequence holds a 0 byte).
+bool is_utf8(std::string_view text) {
+  for (;;) {
+    const auto nul = text.find('\0');
+    const auto part = text.substr(0, nul);
+    if (!g_utf8_validate_len(part.data(), part.size(), nullptr)) return false;
+    if (nul == std::string_view::npos) return true;
+    text.remove_prefix(nul + 1);
+  }
+}
+
 }  // namespace
 
 std::string decode_ws_payload(std::string_view payload, std::size_t max_inflated) {
@@ -88,7 +100,7 @@ std::string decode_ws_payload(std::string_view payload, std::size_t max_inflated
   const auto bytes = decode_base64_strict(payload);
   if (!bytes) return std::string(payload);
   auto text = gunzip(*bytes, max_inflated);
-  if (!text || !g_utf8_validate_len(text->data(), text->size(), nullptr)) return std::string(payload);
+  if (!text || !is_utf8(*text)) return std::string(payload);
   SORN_LOG_DEBUG(kTarget, "[WsHandler] Decompressed gzip payload: {} -> {} bytes", payload.size(), text->size());
   return std::move(*text);
 }

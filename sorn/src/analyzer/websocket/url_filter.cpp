@@ -28,7 +28,8 @@ bool is_blank(std::string_view text) {
   while (p < end) {
     const gunichar c = g_utf8_get_char_validated(p, end - p);
     if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return false;
-    if (!g_unichar_isspace(c)) return false;
+    // GLib's space test leaves out two of Unicode's white space characters.
+    if (!g_unichar_isspace(c) && c != 0x0B && c != 0x85) return false;
     p = g_utf8_next_char(p);
   }
   return true;

@@ -63,15 +63,6 @@ std::optional<udp::endpoint> pick_endpoint(const udp::resolver::results_type& re
 asio::awaitable<UdpSendResult> UdpSender::send_text(std::string target, std::string json) const {
   const auto executor = co_await asio::this_coro::executor;
 
-  boost::system::error_code ec;
-  udp::socket socket(executor);
-  socket.open(udp::v4(), ec);
-  if (!ec) socket.bind(udp::endpoint(udp::v4(), 0), ec);
-  if (ec) {
-    SORN_LOG_ERROR(kLogTarget, "[UDP] Socket bind failed: {}", ec.message());
-    co_return failure("Socket bind error: " + ec.message());
-  }
-
   const auto send_failed = [&](const std::string& why) {
     SORN_LOG_ERROR(kLogTarget, "[UDP] Send failed to {}: {}", target, why);
     return failure("Send error: " + why);
@@ -87,6 +78,18 @@ asio::awaitable<UdpSendResult> UdpSender::send_text(std::string target, std::str
   if (resolve_ec) co_return send_failed(resolve_ec.message());
   const auto destination = pick_endpoint(results);
   if (!destination) co_return send_failed("could not resolve to any address");
+
+  // The socket speaks the destination's family: an IPv4 socket cannot reach
+  // an IPv6 address.
+  const auto family = destination->protocol();
+  boost::system::error_code ec;
+  udp::socket socket(executor);
+  socket.open(family, ec);
+  if (!ec) socket.bind(udp::endpoint(family, 0), ec);
+  if (ec) {
+    SORN_LOG_ERROR(kLogTarget, "[UDP] Socket bind failed: {}", ec.message());
+    co_return failure("Socket bind error: " + ec.message());
+  }
 
   auto [send_ec, sent] = co_await socket.async_send_to(asio::buffer(json), *destination,
                                                        asio::as_tuple(asio::use_awaitable));

@@ -228,9 +228,10 @@ asio::awaitable<void> write_signals(Connection& c, SignalQueue::Receiver& signal
   c.end();
 }
 
-// A client that takes nothing keeps a write pending for ever, and the writing
-// half never gets to its close frame: after a stop such a connection gets a
-// few seconds, then its socket is closed under it.
+// A client that takes nothing keeps a write pending for ever (in the
+// greeting or the stream), and the writing half never gets to its close
+// frame: after a stop such a connection gets a few seconds, then its socket
+// is closed under it.
 asio::awaitable<void> enforce_stop(Connection& c) {
   auto stop = c.context.stop;  // a receiver of its own: the writer waits on the other
   const auto first = co_await (stop.changed() || c.ended.async_wait(use_tuple));
@@ -238,6 +239,14 @@ asio::awaitable<void> enforce_stop(Connection& c) {
   asio::steady_timer grace(c.ws.get_executor(), kStopGrace);
   const auto outcome = co_await (grace.async_wait(use_tuple) || c.ended.async_wait(use_tuple));
   if (outcome.index() == 0) c.abort();
+}
+
+// The greeting, then both halves; false when the greeting failed.
+asio::awaitable<bool> greet_and_serve(Connection& c, SignalQueue::Receiver& signals) {
+  const bool greeted = co_await send_greeting(c);
+  if (greeted) co_await (read_requests(c) && write_signals(c, signals));
+  c.end();  // releases enforce_stop
+  co_return greeted;
 }
 
 }  // namespace
@@ -251,8 +260,9 @@ asio::awaitable<void> handle_broadcast_client(asio::ip::tcp::socket socket, std:
                    *failure);
     co_return;
   }
-  if (!co_await send_greeting(c)) co_return;
-  co_await (read_requests(c) && write_signals(c, signals) && enforce_stop(c));
+  // The stop bound covers the greeting too.
+  const bool greeted = co_await (greet_and_serve(c, signals) && enforce_stop(c));
+  if (!greeted) co_return;
   SORN_LOG_INFO(kLogTarget, "[WsBroadcast] Handler for {} terminated", c.peer);
 }
 

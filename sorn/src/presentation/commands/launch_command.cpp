@@ -77,8 +77,8 @@ asio::awaitable<sorn::Result<void>> wait_for_devtools(std::uint16_t port, DevToo
 
 asio::awaitable<sorn::Result<LaunchChromeResult>> launch_and_connect(std::shared_ptr<sorn::shell::EventSink> app,
                                                                      std::shared_ptr<app::AppState> state,
-                                                                     std::string url) {
-  const auto chrome_path = chrome::find_chrome();
+                                                                     std::string url, ChromeFinder find_chrome) {
+  const auto chrome_path = find_chrome ? find_chrome() : chrome::find_chrome();
   if (!chrome_path) co_return sorn::fail("Chrome이 설치되어 있지 않습니다.");
 
   chrome::ChromeLaunchOptions options;

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,7 +40,12 @@ struct DevToolsWait {
 // launch" when every try failed.
 boost::asio::awaitable<sorn::Result<void>> wait_for_devtools(std::uint16_t port, DevToolsWait wait = {});
 
+// Where Chrome is found: chrome::find_chrome unless a test gives its own.
+using ChromeFinder = std::function<std::optional<std::string>()>;
+
+// "Chrome이 설치되어 있지 않습니다." when `find_chrome` finds nothing.
 boost::asio::awaitable<sorn::Result<LaunchChromeResult>> launch_and_connect(
-    std::shared_ptr<sorn::shell::EventSink> app, std::shared_ptr<app::AppState> state, std::string url);
+    std::shared_ptr<sorn::shell::EventSink> app, std::shared_ptr<app::AppState> state, std::string url,
+    ChromeFinder find_chrome = {});
 
 }  // namespace sorn_lib::presentation::commands

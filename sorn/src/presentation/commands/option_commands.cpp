@@ -66,15 +66,11 @@ boost::asio::awaitable<CommandReply> get_strategy_options(StatePtr state) {
 
 boost::asio::awaitable<CommandReply> set_strategy_options(StatePtr state, boost::json::object options,
                                                           analyzer::strategy::AppHandle app) {
-  std::string strategy_id;
-  {
-    auto manager = co_await state->strategy_manager->read();
-    strategy_id = std::string(manager->strategy().id());
-  }
-  {
-    auto manager = co_await state->strategy_manager->write();
-    manager->strategy().set_options(options);
-  }
+  // The id is read, the map applied and stored under one guard: a selection
+  // in between would otherwise store the map under the old id.
+  auto manager = co_await state->strategy_manager->write();
+  const std::string strategy_id(manager->strategy().id());
+  manager->strategy().set_options(options);
   // One transaction: a failure stores none of this call's options.
   if (auto saved = co_await save_all(state, strategy_id, options); !saved.ok())
     SORN_LOG_WARN(kTarget, "[Command] Failed to save options to storage: {}", saved.error());

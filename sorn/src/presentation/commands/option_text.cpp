@@ -3,11 +3,11 @@
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace sorn_lib::presentation::commands {
@@ -47,6 +47,28 @@ std::optional<std::int64_t> whole_i64(std::string_view text) {
                                        : -static_cast<std::int64_t>(magnitude);
 }
 
+// Whether an unsigned decimal text out of double's range lies below it:
+// the first significant digit's power of ten, counted from the point, is
+// below the smallest a double can hold.
+bool too_small(std::string_view text) {
+  const auto e = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, e);
+  long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = text.substr(e + 1);
+    const bool below = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '+' || below)) digits.remove_prefix(1);
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), exponent).ec != std::errc())
+      exponent = std::numeric_limits<int>::max();  // beyond any range either way
+    if (below) exponent = -exponent;
+  }
+  const auto first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return true;
+  const auto point = std::min(mantissa.find('.'), mantissa.size());
+  const long lead = first < point ? static_cast<long>(point - first - 1) : -static_cast<long>(first - point);
+  return exponent + lead < 0;
+}
+
 // Decimal number grammar: [+-] digits with at most one point (at least one
 // digit), then an optional exponent; or the words inf/infinity/nan.
 enum class FloatShape { none, finite_form, special_word };
@@ -74,6 +96,18 @@ FloatShape float_shape(std::string_view text) {
   return i == rest.size() ? FloatShape::finite_form : FloatShape::none;
 }
 
+// A text of the finite form read as a double whatever the process locale
+// is: too large gives nullopt, too small reads as zero.
+std::optional<double> finite_double(std::string_view text) {
+  const bool negative = text.front() == '-';
+  if (text.front() == '+' || negative) text.remove_prefix(1);
+  double number = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (ec == std::errc()) return negative ? -number : number;
+  if (ec != std::errc::result_out_of_range || !too_small(text)) return std::nullopt;
+  return negative ? -0.0 : 0.0;
+}
+
 }  // namespace
 
 std::string option_value_to_text(const boost::json::value& value) {
@@ -87,9 +121,7 @@ boost::json::value option_text_to_value(std::string_view text) {
   if (text == "false") return false;
   if (auto integer = whole_i64(text)) return *integer;
   if (float_shape(text) == FloatShape::finite_form) {
-    // Validated above, so strtod reads the whole text; overflow gives inf.
-    const double number = std::strtod(std::string(text).c_str(), nullptr);
-    if (std::isfinite(number)) return number;
+    if (auto number = finite_double(text)) return *number;
   }
   return boost::json::string(text);
 }

@@ -26,38 +26,31 @@ boost::json::object type_by_schema(const std::map<std::string, std::string>& tex
 
 boost::asio::awaitable<CommandReply> set_parse_strategy(StatePtr state, std::string strategy_id,
                                                         analyzer::strategy::AppHandle app) {
-  {
-    auto manager = co_await state->strategy_manager->write();
-    co_await manager->set_strategy(strategy_id);
-  }
+  // One write guard from selection through applying: a selection sent right
+  // after this one cannot get this one's saved options, nor the reverse.
+  auto manager = co_await state->strategy_manager->write();
+  co_await manager->set_strategy(strategy_id);
 
   // A missing or failing store counts as nothing saved.
   auto saved = co_await load_saved_option_texts(state, strategy_id);
   boost::json::object applied;
   std::string_view source;
   if (saved.ok() && !saved->empty()) {
-    auto manager = co_await state->strategy_manager->read();
     applied = type_by_schema(*saved, manager->strategy().definition());
     source = "saved";
   } else {
-    auto manager = co_await state->strategy_manager->read();
     applied = manager->strategy().get_options();
     source = "defaults";
   }
-
-  {
-    auto manager = co_await state->strategy_manager->write();
-    manager->strategy().set_options(applied);
-  }
+  manager->strategy().set_options(applied);
   SORN_LOG_INFO(kTarget, "[Command] Strategy '{}' initialized with {} options (from {})", strategy_id, applied.size(),
                 source);
 
+  // The automation lock never waits on the strategy lock, so the guard may stay held.
   if (strategy_id == "evo" || strategy_id == "prog") {
     const bool enabled = co_await update_automation_from_options(state, applied);
     if (enabled) co_await start_automation(state, app);
   }
-
-  auto manager = co_await state->strategy_manager->read();
   co_return boost::json::value(std::string(manager->strategy().id()));
 }
 
@@ -85,7 +78,12 @@ boost::asio::awaitable<CommandReply> execute_strategy_command(StatePtr state, st
   SORN_LOG_INFO(kTarget, "[Command] execute_strategy_command: strategy='{}', command='{}', params={}",
                 manager->strategy().id(), command, sorn::json::to_text(arguments));
   auto reply = manager->strategy().execute_command(command, arguments);
-  if (reply.ok()) SORN_LOG_INFO(kTarget, "[Command] Command '{}' executed successfully", command);
+  if (reply.ok()) {
+    SORN_LOG_INFO(kTarget, "[Command] Command '{}' executed successfully", command);
+    // Strategies build their records in declared order; a reply is written
+    // with keys ascending at every depth.
+    sorn::json::sort_keys(*reply);
+  }
   co_return reply;
 }
 

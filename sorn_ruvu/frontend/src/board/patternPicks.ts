@@ -56,7 +56,7 @@ export function selectAllPatterns(store: BoardStore, selected: boolean): void {
   for (const item of store.serverPatterns) store.selectedPatterns.set(item.pattCode, selected);
 }
 
-function rowMap(rows: PatternStepResult[]): Map<string, PatternStepResult> {
+export function rowMap(rows: PatternStepResult[]): Map<string, PatternStepResult> {
   return new Map(rows.map((row) => [row.pattCode, row]));
 }
 

@@ -2,12 +2,14 @@ import { useEffect, useMemo, useReducer } from 'preact/hooks';
 import { invoke } from '../bridge';
 import { onTauriMessage } from '../board/dispatch';
 import { onFollowMessage } from '../board/follow';
+import { LoadSampleData } from '../board/sampleData';
 import { runStartSequence, teardown, type SampleLoader } from '../board/startSequence';
 import { BoardStore, browserPlatform } from '../board/store';
 import { BoardHeader, EmptyState, ErrorLine, FollowToast } from '../components/BoardHeader';
 import { Board, Toolbar } from '../components/Board';
 import { LogPanel } from '../components/LogPanel';
 import { SettingsPanel } from '../components/SettingsPanel';
+import { StatisticsBand } from '../components/StatisticsBand';
 import type { PageHandle } from '../page/pageScript';
 
 export interface HomeProps {
@@ -31,7 +33,7 @@ function register(store: BoardStore) {
 
 // The board page: the frame of the board around the parts that render the
 // tables, the statistics and the settings.
-export function Home({ store: given, loadSampleData }: HomeProps) {
+export function Home({ store: given, loadSampleData = LoadSampleData }: HomeProps) {
   const store = useMemo(() => given ?? new BoardStore(browserPlatform(invoke)), [given]);
   const [, rerender] = useReducer((n: number) => n + 1, 0);
 
@@ -60,6 +62,7 @@ export function Home({ store: given, loadSampleData }: HomeProps) {
       <FollowToast store={store} />
       <BoardHeader store={store} rerender={forceRender} />
       <ErrorLine store={store} />
+      <StatisticsBand store={store} rerender={forceRender} />
       {store.tables.size === 0 ? (
         <EmptyState store={store} />
       ) : (

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace sorn_lib::evo {
+namespace sorn_lib::analyzer::strategy {
 
 class ShuffleStates {
  public:
@@ -32,4 +32,4 @@ class ShuffleStates {
   std::map<std::string, bool, std::less<>> flags_;
 };
 
-}  // namespace sorn_lib::evo
+}  // namespace sorn_lib::analyzer::strategy

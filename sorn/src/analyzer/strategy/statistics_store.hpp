@@ -1,9 +1,9 @@
 #pragma once
 // Each table's roads and shoe string (StatisticSnapshot) and its shoe
-// counters (ShoeSummary), keyed by the frame's tableId, each map behind its
+// counters (ShoeSummary), keyed by the table text the frames carry, each map behind its
 // own lock and never held together.
 #include "sorn/src/analyzer/strategy/game_signal_state.hpp"
-#include "sorn/src/evo/shoe_roads.hpp"
+#include "sorn/src/infrastructure/ws_broadcast/signal_messages.hpp"
 
 #include <boost/json/object.hpp>
 
@@ -14,7 +14,9 @@
 #include <string>
 #include <string_view>
 
-namespace sorn_lib::evo {
+namespace sorn_lib::analyzer::strategy {
+
+using Road = infrastructure::ws_broadcast::Road;
 
 struct StatisticSnapshot {
   Road big_road;
@@ -40,12 +42,14 @@ class StatisticsStore {
 
 class ShoeSummaries {
  public:
-  void set(std::string_view table_id, analyzer::strategy::ShoeSummary summary);
-  std::optional<analyzer::strategy::ShoeSummary> get(std::string_view table_id) const;
+  void set(std::string_view table_id, ShoeSummary summary);
+  std::optional<ShoeSummary> get(std::string_view table_id) const;
+  // Table id -> counters.
+  boost::json::object to_json() const;
 
  private:
   mutable std::shared_mutex mutex_;
-  std::map<std::string, analyzer::strategy::ShoeSummary, std::less<>> summaries_;
+  std::map<std::string, ShoeSummary, std::less<>> summaries_;
 };
 
-}  // namespace sorn_lib::evo
+}  // namespace sorn_lib::analyzer::strategy

@@ -1,8 +1,8 @@
-#include "sorn/src/evo/statistics_store.hpp"
+#include "sorn/src/analyzer/strategy/statistics_store.hpp"
 
 #include <mutex>
 
-namespace sorn_lib::evo {
+namespace sorn_lib::analyzer::strategy {
 namespace {
 
 boost::json::array road_json(const Road& road) {
@@ -58,16 +58,23 @@ void StatisticsStore::clear() {
   snapshots_.clear();
 }
 
-void ShoeSummaries::set(std::string_view table_id, analyzer::strategy::ShoeSummary summary) {
+void ShoeSummaries::set(std::string_view table_id, ShoeSummary summary) {
   std::unique_lock lock(mutex_);
   put(summaries_, table_id, summary);
 }
 
-std::optional<analyzer::strategy::ShoeSummary> ShoeSummaries::get(std::string_view table_id) const {
+std::optional<ShoeSummary> ShoeSummaries::get(std::string_view table_id) const {
   std::shared_lock lock(mutex_);
   auto it = summaries_.find(table_id);
   if (it == summaries_.end()) return std::nullopt;
   return it->second;
 }
 
-}  // namespace sorn_lib::evo
+boost::json::object ShoeSummaries::to_json() const {
+  std::shared_lock lock(mutex_);
+  boost::json::object out(summaries_.size());
+  for (const auto& [table_id, summary] : summaries_) out.emplace(table_id, summary.to_json());
+  return out;
+}
+
+}  // namespace sorn_lib::analyzer::strategy

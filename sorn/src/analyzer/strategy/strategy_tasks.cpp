@@ -1,0 +1,27 @@
+#include "sorn/src/analyzer/strategy/strategy_tasks.hpp"
+
+#include "common/log/log.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <exception>
+
+namespace sorn_lib::analyzer::strategy {
+
+void spawn_task(boost::asio::any_io_executor executor, boost::asio::awaitable<void> task, std::string_view tag,
+                std::string_view log_target) {
+  boost::asio::co_spawn(boost::asio::make_strand(std::move(executor)), std::move(task),
+                        [tag, log_target](std::exception_ptr failure) {
+                          if (!failure) return;
+                          try {
+                            std::rethrow_exception(failure);
+                          } catch (const std::exception& e) {
+                            SORN_LOG_ERROR(log_target, "{} Task failed: {}", tag, e.what());
+                          } catch (...) {
+                            SORN_LOG_ERROR(log_target, "{} Task failed: unknown exception", tag);
+                          }
+                        });
+}
+
+}  // namespace sorn_lib::analyzer::strategy
