@@ -2,6 +2,7 @@
 // the fake game site, a signal client on the strategy's port.
 #include "fixtures/driver_session.hpp"
 #include "fixtures/evo_scripted_table.hpp"
+#include "fixtures/evo_signals.hpp"
 #include "fixtures/fake_game_site.hpp"
 #include "fixtures/key_order.hpp"
 #include "fixtures/ws_test_client.hpp"
@@ -113,11 +114,9 @@ TEST(RealChrome, EvoScriptedTableReachesTheSignalClients) {
 TEST(RealChrome, BoardDriverReceivesTheRecordedEvoStream) {
   sorn_test::FakeGameSite site(sorn_test::evo_scripted_table());
   sorn_test::DriverSession driver;
-  const auto port = std::to_string(broadcast_test::free_port());
-  driver.call("set_parse_strategy", R"({"strategyId":"evo"})");
-  driver.call("set_strategy_options", R"({"options":{"ws_broadcast_port":)" + port + "}}");
-  driver.call("set_strategy_options", R"({"options":{"ws_broadcast_enabled":true}})");
-  ASSERT_TRUE(TestClient::connect_when_listening(static_cast<std::uint16_t>(std::stoi(port)), 10s)) << driver.errors();
+  const auto signals = sorn_test::start_evo_signals(driver);
+  ASSERT_NE(signals, 0) << driver.errors();
+  const auto port = std::to_string(signals);
 
   sorn_test::DriverSession board("", "", kBoardDriver);
   board.call("ws_set_url", R"({"url":"ws://127.0.0.1:)" + port + R"("})");
