@@ -3,6 +3,7 @@ import { App } from './App';
 import { installErrorBanner } from './errorBanner';
 import { installPickAlarm } from './page/alarm';
 import { installPageScript } from './page/pageScript';
+import { installRenderPacing } from './page/renderPacing';
 import { installRoadCanvas } from './page/roadCanvas';
 import { installStyleScope } from './page/scope';
 
@@ -19,6 +20,7 @@ try {
   });
 }
 installStyleScope();
+installRenderPacing(window);
 const root = document.getElementById('app')!;
 root.replaceChildren();
 render(<App />, root);

@@ -116,12 +116,15 @@ describe('cards', () => {
     await page.clock.pauseAt(new Date(2026, 0, 2, 9, 10, 0));
     await page.locator('[data-section="all"] button', { hasText: /^플레이어$/ }).click();
     const tooltip = page.locator('[data-section="all"] .bet-error-tooltip');
+    // Renders wait for an animation frame, which the paused clock holds back.
+    await page.clock.runFor(20);
     await expect.poll(() => tooltip.textContent()).toBe('이런 종류의 베팅은 허용되지 않습니다.');
-    await page.clock.runFor(2400);
+    await page.clock.runFor(2380);
     expect(await tooltip.count()).toBe(1);
     await page.clock.runFor(200);
     await expect.poll(() => tooltip.count()).toBe(0);
     await frame({ stype: 'betsclosed', table_id: 'tbl1', game_id: 'g1' });
+    await page.clock.runFor(20);
     await expect.poll(() => bank.isDisabled()).toBe(true);
   });
 });

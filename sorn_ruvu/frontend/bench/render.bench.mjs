@@ -1,0 +1,208 @@
+// Render benchmark of the board page: the built page in Chromium with the
+// bridge double, 60 tables each receiving a shoe or timer frame 5 times a
+// second, every section on, patterns loaded and engine replies answered at
+// once. After a warm-up, a Chromium trace of the run gives the renderer main
+// thread's busy time; each frame sent is charged with the busy time from its
+// sending until the next frame's.
+//
+//   npm run bench [-- <seconds> [<warm-up seconds>]]
+//   BENCH_SECONDS=30 BENCH_WARMUP_SECONDS=5 npm run bench
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { transformWithEsbuild } from 'vite';
+import { installBridge, launchChromium, openSession, pageTestGlobalSetup } from '@sorn/page-tests';
+
+const TABLES = 60;
+const FRAMES_PER_TABLE_PER_SECOND = 5;
+const SHOE_HANDS = 72;
+const GOAL_MS = 8;
+
+const seconds = Number(process.argv[2] ?? process.env.BENCH_SECONDS ?? 30);
+const warmupSeconds = Number(process.argv[3] ?? process.env.BENCH_WARMUP_SECONDS ?? 5);
+if (!(seconds > 0) || !(warmupSeconds >= 0)) throw new Error('usage: render.bench.mjs [seconds > 0] [warm-up seconds >= 0]');
+
+const frontendDir = fileURLToPath(new URL('..', import.meta.url));
+
+// A TypeScript module of the front end with only type imports: the page's
+// road generators (so the roads match what the board draws) and the page
+// tests' answers for a clean start.
+async function importTs(relative) {
+  const file = fileURLToPath(new URL(relative, import.meta.url));
+  const { code } = await transformWithEsbuild(readFileSync(file, 'utf8'), file, { format: 'esm' });
+  const dir = mkdtempSync(path.join(tmpdir(), 'render-bench-'));
+  try {
+    const out = path.join(dir, `${path.basename(file, '.ts')}.mjs`);
+    writeFileSync(out, code);
+    return await import(pathToFileURL(out).href);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Shoes start from the recorded ones and grow one hand per shoe frame, with
+// a fixed pseudo-random sequence, until full; then they start over.
+function recordedShoes() {
+  const lines = readFileSync(new URL('../tests/pages/recordings/evo-fake-site.jsonl', import.meta.url), 'utf8')
+    .split('\n')
+    .filter((line) => line.trim() !== '')
+    .map((line) => JSON.parse(line));
+  const shoes = lines
+    .filter((line) => line.event === 'tauri-on-message')
+    .map((line) => JSON.parse(line.payload))
+    .filter((frame) => frame.stype === 'shoe' && typeof frame.shoe === 'string')
+    .map((frame) => frame.shoe);
+  if (shoes.length === 0) throw new Error('the recording holds no shoe frame');
+  return shoes;
+}
+
+function shoeCycles(roads) {
+  const seeds = recordedShoes();
+  let state = 12345;
+  const next = () => {
+    state = (state * 1103515245 + 12345) >>> 0;
+    const r = state / 2 ** 32;
+    return r < 0.45 ? 'P' : r < 0.9 ? 'B' : 'T';
+  };
+  const cycles = [];
+  for (let t = 0; t < TABLES; t++) {
+    let shoe = seeds[t % seeds.length];
+    const frames = [];
+    while (shoe.length <= SHOE_HANDS) {
+      frames.push(
+        JSON.stringify({
+          bead_plate: roads.GenerateBeadPlate(shoe),
+          big_road: roads.GenerateBigRoad(shoe),
+          shoe,
+          stype: 'shoe',
+          table_id: tableId(t),
+        }),
+      );
+      shoe += next();
+    }
+    cycles.push(frames);
+  }
+  return cycles;
+}
+
+const tableId = (t) => `tbl${t + 1}`;
+
+// Runs in the page: one interval per table, spread evenly over the period,
+// alternating a shoe frame and a timer frame; each send leaves a mark in the
+// trace.
+function startSending({ cycles, period }) {
+  const emit = (frame) => {
+    performance.mark('bench-frame');
+    window.__SORN_TEST__.emit('tauri-on-message', frame);
+  };
+  window.__benchTimers = [];
+  cycles.forEach((frames, t) => {
+    let tick = 0;
+    const id = `tbl${t + 1}`;
+    const start = () => {
+      window.__benchTimers.push(
+        setInterval(() => {
+          if (tick % 2 === 0) emit(frames[(tick / 2) % frames.length]);
+          else emit(JSON.stringify({ game_id: `g${t}`, stype: 'timer', table_id: id, value: String(15 - ((tick >> 1) % 15)) }));
+          tick++;
+        }, period),
+      );
+    };
+    setTimeout(start, (period * t) / cycles.length);
+  });
+}
+
+function quantile(sorted, q) {
+  if (sorted.length === 0) return NaN;
+  const index = Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1);
+  return sorted[Math.max(0, index)];
+}
+
+// Busy time per frame from the trace: top-level tasks of the renderer's main
+// thread, clipped to the slot between one frame mark and the next.
+function busyPerFrame(trace) {
+  const events = trace.traceEvents ?? trace;
+  const mainThreads = new Set(
+    events
+      .filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.args?.name === 'CrRendererMain')
+      .map((e) => `${e.pid}:${e.tid}`),
+  );
+  const onMain = (e) => mainThreads.has(`${e.pid}:${e.tid}`);
+  const marks = events
+    .filter((e) => e.name === 'bench-frame' && onMain(e))
+    .map((e) => e.ts)
+    .sort((a, b) => a - b);
+  const tasks = events
+    .filter((e) => e.ph === 'X' && onMain(e) && (e.name === 'ThreadControllerImpl::RunTask' || e.name === 'RunTask'))
+    .map((e) => [e.ts, e.ts + (e.dur ?? 0)])
+    .sort((a, b) => a[0] - b[0]);
+  // Nested RunTask events lie inside top-level ones: merge into busy spans.
+  const spans = [];
+  for (const [s, e] of tasks) {
+    const last = spans[spans.length - 1];
+    if (last && s <= last[1]) last[1] = Math.max(last[1], e);
+    else spans.push([s, e]);
+  }
+  const busy = [];
+  let j = 0;
+  for (let i = 0; i + 1 < marks.length; i++) {
+    const from = marks[i];
+    const to = marks[i + 1];
+    while (j < spans.length && spans[j][1] <= from) j++;
+    let sum = 0;
+    for (let k = j; k < spans.length && spans[k][0] < to; k++) sum += Math.min(to, spans[k][1]) - Math.max(from, spans[k][0]);
+    busy.push(sum / 1000);
+  }
+  return { busy, frames: marks.length, threads: mainThreads.size };
+}
+
+async function main() {
+  const roads = await importTs('../src/board/roads.ts');
+  const { startAnswers } = await importTs('../tests/pages/board.ts');
+  const cycles = shoeCycles(roads);
+
+  let dist;
+  const cleanup = pageTestGlobalSetup(frontendDir)({ provide: (_key, value) => (dist = value) });
+  const browser = await launchChromium();
+  let session;
+  try {
+    session = await openSession({ dist, browser, contextOptions: { viewport: { width: 1920, height: 1080 } } });
+    const { page } = session;
+    const bridge = await installBridge(page, { answers: startAnswers() });
+    const ready = new Promise((resolve) => page.on('console', (m) => m.text().startsWith('page ready:') && resolve()));
+    await page.goto(session.url('/index.html'));
+    await ready;
+    await page.getByRole('button', { name: '접속' }).click();
+    await bridge.waitForCall('ws_connect');
+    const list = { stype: 'table_list', tables: cycles.map((_, t) => ({ tid: tableId(t), title: `Speed Baccarat ${t + 1}`, tvid: `vt${t + 1}` })) };
+    await bridge.emit('tauri-on-message', JSON.stringify(list));
+    await bridge.emit('tauri-on-message', JSON.stringify({ stype: 'balance', balance: 1000000 }));
+
+    await page.evaluate(startSending, { cycles, period: 1000 / FRAMES_PER_TABLE_PER_SECOND });
+    console.log(`warm-up ${warmupSeconds} s, then ${seconds} s of ${TABLES * FRAMES_PER_TABLE_PER_SECOND} frames a second`);
+    await new Promise((resolve) => setTimeout(resolve, warmupSeconds * 1000));
+    await browser.startTracing(page, { categories: ['toplevel', 'blink.user_timing', '__metadata'] });
+    await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+    const buffer = await browser.stopTracing();
+    await page.evaluate(() => window.__benchTimers.forEach(clearInterval));
+    const cards = await page.locator('.table-card').count();
+
+    const { busy, frames, threads } = busyPerFrame(JSON.parse(buffer.toString('utf8')));
+    if (threads === 0 || busy.length === 0) throw new Error('the trace holds no frame on the renderer main thread');
+    const sorted = [...busy].sort((a, b) => a - b);
+    const total = busy.reduce((a, b) => a + b, 0);
+    const p95 = quantile(sorted, 0.95);
+    console.log(`frames sent: ${frames} of the ${seconds * TABLES * FRAMES_PER_TABLE_PER_SECOND} due (late timers drop ticks), cards shown: ${cards}`);
+    console.log(`main thread busy: ${((total / (seconds * 1000)) * 100).toFixed(1)} % of the run`);
+    console.log(`busy time per frame: median ${quantile(sorted, 0.5).toFixed(3)} ms, p95 ${p95.toFixed(3)} ms, max ${sorted[sorted.length - 1].toFixed(3)} ms`);
+    console.log(`goal p95 <= ${GOAL_MS} ms: ${p95 <= GOAL_MS ? 'met' : 'not met'}`);
+    bridge.dispose();
+  } finally {
+    await session?.close().catch((error) => console.error(String(error)));
+    await browser.close();
+    cleanup?.();
+  }
+}
+
+await main();
