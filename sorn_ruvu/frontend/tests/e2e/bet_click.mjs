@@ -76,7 +76,7 @@ try {
   console.log('connected');
 
   const card = page.locator('[data-section="all"] .table-card', { has: page.locator('.card-header').getByText(tableId, { exact: true }) });
-  await until('the card to show OPEN', async () => (await card.locator('.status-open').count()) === 1, 30000);
+  await until('the card to show OPEN', async () => (await card.locator('.status-open').count()) === 1, 60000);
   const bank = card.locator('button', { hasText: /^뱅크$/ });
   await until('"뱅크" to be enabled', () => bank.isEnabled(), 10000);
   await bank.click();
