@@ -64,15 +64,8 @@ TEST(RealChrome, EvoScriptedTableReachesTheSignalClients) {
                        R"({"stype":"endshuffling","table_id":"tbl1"})"};
   // Table lists repeat on every balance: the expected texts must appear as a
   // subsequence, in order.
-  Texts seen;
-  std::size_t matched = 0;
-  while (matched < expected.size()) {
-    auto text = client->read_text(30s);
-    if (!text) break;
-    seen.push_back(*text);
-    if (*text == expected[matched]) ++matched;
-  }
-  EXPECT_EQ(matched, expected.size()) << "seen: " << ::testing::PrintToString(seen) << "\n" << driver.errors();
+  const auto [seen, complete] = client->read_subsequence(expected);
+  EXPECT_TRUE(complete) << "seen: " << ::testing::PrintToString(seen) << "\n" << driver.errors();
 
   // A later client is greeted with what the server keeps.
   auto late = TestClient::connect(port, {});

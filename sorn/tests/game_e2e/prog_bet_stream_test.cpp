@@ -79,15 +79,8 @@ TEST(RealChrome, ProgBetsShoesAndShufflesGoThroughTheLobby) {
   const Texts expected{
       R"({"bead_plate":[["B","R"],["G"]],"big_road":[["B"]],"shoe":"PBT","stype":"shoe","table_id":"7001"})",
       R"({"stype":"startshuffling","table_id":"7001"})", R"({"stype":"endshuffling","table_id":"7001"})"};
-  Texts seen;
-  std::size_t matched = 0;
-  while (matched < expected.size()) {
-    auto text = client->read_text(30s);
-    if (!text) break;
-    seen.push_back(*text);
-    if (*text == expected[matched]) ++matched;
-  }
-  ASSERT_EQ(matched, expected.size()) << "seen: " << ::testing::PrintToString(seen) << "\n" << driver.errors();
+  const auto [seen, complete] = client->read_subsequence(expected);
+  ASSERT_TRUE(complete) << "seen: " << ::testing::PrintToString(seen) << "\n" << driver.errors();
   for (const auto& text : seen) EXPECT_EQ(text.find("ShoeSummary"), std::string::npos) << "never sent: " << text;
   // The datagram carries the table key as received.
   EXPECT_EQ(udp.receive(), R"({"stype":"shoe","table_id":"BACCARAT_1","shoe":"PBT"})");

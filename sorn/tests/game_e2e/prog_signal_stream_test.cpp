@@ -71,15 +71,8 @@ TEST(RealChrome, ProgLobbyRoundReachesTheSignalClients) {
                        R"({"game_id":"555","stype":"betsclosingsoon","table_id":"7001"})",
                        R"({"game_id":"555","stype":"betsclosed","table_id":"7001"})",
                        R"({"game_id":"555","stype":"gameresult","table_id":"7001","value":"BANKER"})"};
-  Texts seen;
-  std::size_t matched = 0;
-  while (matched < expected.size()) {
-    auto text = client->read_text(30s);
-    if (!text) break;
-    seen.push_back(*text);
-    if (*text == expected[matched]) ++matched;
-  }
-  EXPECT_EQ(matched, expected.size()) << "seen: " << ::testing::PrintToString(seen) << "\n" << driver.errors();
+  const auto [seen, complete] = client->read_subsequence(expected);
+  EXPECT_TRUE(complete) << "seen: " << ::testing::PrintToString(seen) << "\n" << driver.errors();
   for (const auto& text : seen) EXPECT_EQ(text.find("strategy_info"), std::string::npos) << text;
 
   // A later client is greeted with what the server keeps.
