@@ -45,6 +45,9 @@ it('shows the sample board', async () => {
   await expect.poll(() => page.locator('.sticky-header').textContent(), { timeout: 10000 }).toContain('샘플 데이터 (오프라인)');
   await expect.poll(() => page.locator('.balance-value').allTextContents()).toEqual(['1,000,000', '1,050,000', '+50,000']);
 
+  // The engine block of the sample ends with the statistics: the band shows then.
+  await page.locator('.step-stats-toggle').waitFor({ timeout: 10000 });
+
   // The whole frame in one pass: its blocks in order, each element scoped
   // but the road canvases.
   const frame = await page.evaluate(() => {
