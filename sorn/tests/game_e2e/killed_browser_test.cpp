@@ -32,17 +32,21 @@ sorn_test::FakeGameSite::Options flowing_site(int base) {
   return site;
 }
 
-// The process group of the Chromium that serves DevTools on `port`: its
-// leader is the browser process itself (the wrapper execs).
-pid_t chromium_group(std::uint16_t port) {
+// The process group of the Chromium that serves DevTools on `port` with its
+// profile below `session_dir` (never another program's browser): its leader
+// is the browser process itself (the wrapper execs).
+pid_t chromium_group(std::uint16_t port, const std::string& session_dir) {
   const std::string flag = "--remote-debugging-port=" + std::to_string(port);
+  const std::string profile = "--user-data-dir=" + session_dir + "/";
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const auto name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream in(entry.path() / "cmdline", std::ios::binary);
     const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const pid_t pid = std::stoi(name);
-    if (cmdline.find(flag) != std::string::npos && ::getpgid(pid) == pid) return pid;
+    if (cmdline.find(flag) != std::string::npos && cmdline.find(profile) != std::string::npos &&
+        ::getpgid(pid) == pid)
+      return pid;
   }
   return 0;
 }
@@ -84,7 +88,7 @@ TEST(RealChrome, AKilledBrowserLeavesTheBridgeServingAndReadyToLaunchAgain) {
   ASSERT_NE(cdp_port, 0) << first << driver.errors();
   ASSERT_TRUE(saw_text(*client, R"({"balance":)", 30s)) << "no frames flowed\n" << driver.errors();
 
-  const pid_t group = chromium_group(cdp_port);
+  const pid_t group = chromium_group(cdp_port, driver.dir());
   ASSERT_GT(group, 0);
   ASSERT_EQ(::kill(-group, SIGKILL), 0);
 
