@@ -34,6 +34,10 @@ const std::vector<std::string> kInstallPaths{"/usr/bin/chromium", "/usr/bin/chro
 struct HeldPort {
   explicit HeldPort(std::uint16_t port) {
     fd = socket(AF_INET, SOCK_STREAM, 0);
+    // Connections of an earlier Chromium on this port may linger in TIME_WAIT:
+    // a listener binds anyway, as the program's own probe does.
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -42,6 +46,7 @@ struct HeldPort {
       close(fd);
       fd = -1;
     }
+    EXPECT_GE(fd, 0) << "port " << port << " could not be held";
   }
   ~HeldPort() {
     if (fd >= 0) close(fd);
