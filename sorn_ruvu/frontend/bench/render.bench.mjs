@@ -7,6 +7,10 @@
 //
 //   npm run bench [-- <seconds> [<warm-up seconds>]]
 //   BENCH_SECONDS=30 BENCH_WARMUP_SECONDS=5 npm run bench
+//   BENCH_PROFILE=render.cpuprofile npm run bench
+// BENCH_PROFILE also records a CPU profile of the page over the run (for
+// Chromium's performance panel) and prints the functions with the most self
+// time; the profiler's own cost then inflates the figures.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -23,6 +27,7 @@ const seconds = Number(process.argv[2] ?? process.env.BENCH_SECONDS ?? 30);
 const warmupSeconds = Number(process.argv[3] ?? process.env.BENCH_WARMUP_SECONDS ?? 5);
 if (!(seconds > 0) || !(warmupSeconds >= 0)) throw new Error('usage: render.bench.mjs [seconds > 0] [warm-up seconds >= 0]');
 
+const profileFile = process.env.BENCH_PROFILE;
 const frontendDir = fileURLToPath(new URL('..', import.meta.url));
 
 // A TypeScript module of the front end with only type imports: the page's
@@ -113,6 +118,20 @@ function startSending({ cycles, period }) {
   });
 }
 
+// Self time per function (name, file, line) of a CPU profile, largest first.
+function topSelfTimes(profile, count) {
+  const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+  const self = new Map();
+  for (let i = 0; i < profile.samples.length; i++) {
+    const node = byId.get(profile.samples[i]);
+    if (!node) continue;
+    const { functionName, url, lineNumber } = node.callFrame;
+    const key = `${functionName || '(anonymous)'} ${url.split('/').pop()}:${lineNumber + 1}`;
+    self.set(key, (self.get(key) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
+  }
+  return [...self].sort((a, b) => b[1] - a[1]).slice(0, count);
+}
+
 function quantile(sorted, q) {
   if (sorted.length === 0) return NaN;
   const index = Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1);
@@ -182,9 +201,20 @@ async function main() {
     await page.evaluate(startSending, { cycles, period: 1000 / FRAMES_PER_TABLE_PER_SECOND });
     console.log(`warm-up ${warmupSeconds} s, then ${seconds} s of ${TABLES * FRAMES_PER_TABLE_PER_SECOND} frames a second`);
     await new Promise((resolve) => setTimeout(resolve, warmupSeconds * 1000));
+    const profiler = profileFile ? await page.context().newCDPSession(page) : undefined;
+    if (profiler) {
+      await profiler.send('Profiler.enable');
+      await profiler.send('Profiler.start');
+    }
     await browser.startTracing(page, { categories: ['toplevel', 'blink.user_timing', '__metadata'] });
     await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
     const buffer = await browser.stopTracing();
+    if (profiler) {
+      const { profile } = await profiler.send('Profiler.stop');
+      writeFileSync(profileFile, JSON.stringify(profile));
+      console.log(`CPU profile written to ${profileFile}; most self time (ms):`);
+      for (const [where, ms] of topSelfTimes(profile, 25)) console.log(`  ${ms.toFixed(0).padStart(7)}  ${where}`);
+    }
     await page.evaluate(() => window.__benchTimers.forEach(clearInterval));
     const cards = await page.locator('.table-card').count();
 

@@ -64,13 +64,23 @@ export class Decimal {
   }
 }
 
+// Making a number format costs far more than the formatting: the board
+// formats amounts on every card at every render, so each locale's separator
+// is looked up once.
+const separators = new Map<string | undefined, string>();
+
 function groupSeparator(locale: string | undefined): string {
-  try {
-    const parts = new Intl.NumberFormat(locale, { useGrouping: true }).formatToParts(10_000_000);
-    return parts.find((part) => part.type === 'group')?.value ?? ',';
-  } catch {
-    return ',';
+  let separator = separators.get(locale);
+  if (separator === undefined) {
+    try {
+      const parts = new Intl.NumberFormat(locale, { useGrouping: true }).formatToParts(10_000_000);
+      separator = parts.find((part) => part.type === 'group')?.value ?? ',';
+    } catch {
+      separator = ',';
+    }
+    separators.set(locale, separator);
   }
+  return separator;
 }
 
 // "#,##0": digits grouped in threes with the culture's group separator, no

@@ -13,6 +13,8 @@ export function logLine(now: Date, message: string): string {
 
 export class PageLog {
   readonly lines: string[] = [];
+  // Lines added so far: tells a render whether the log changed.
+  added = 0;
 
   constructor(
     private readonly now: () => Date = () => new Date(),
@@ -22,6 +24,7 @@ export class PageLog {
   add(message: string): void {
     const line = logLine(this.now(), message);
     this.lines.unshift(line);
+    this.added++;
     if (this.lines.length > MAX_LOG_MESSAGES) this.lines.pop();
     this.console(line);
   }

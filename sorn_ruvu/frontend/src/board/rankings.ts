@@ -1,6 +1,6 @@
 // The board's sections: pattern-pick rooms, the best and worst three by the
 // normal win rate, the tie-pair rooms and the full list; fixed mode, hidden
-// tables and view modes. Computed anew at every render.
+// tables and view modes. Computed anew at every render, once per render.
 import { checkTiePair, countResults } from './calculator';
 import type { TableInfo } from './models';
 import { getNormalWinRate, isPatternPick } from './patternPicks';
@@ -45,12 +45,28 @@ function containsIgnoringCase(text: string, query: string): boolean {
   return fold(text).includes(fold(query));
 }
 
-export function getFilteredTables(store: BoardStore, collator = new Intl.Collator()): Room[] {
+// One collator for the page: making one costs more than sorting the list.
+let pageCollator: Intl.Collator | undefined;
+
+function passesFilter(store: BoardStore, room: Room): boolean {
+  return (
+    store.hiddenTables.get(room.tid) !== true &&
+    (store.searchQuery === '' || containsIgnoringCase(room.table.title, store.searchQuery)) &&
+    passesStage(store.shoeFilter, room.table.shoe)
+  );
+}
+
+export function getFilteredTables(store: BoardStore, collator = (pageCollator ??= new Intl.Collator())): Room[] {
   return allRooms(store)
-    .filter((room) => store.hiddenTables.get(room.tid) !== true)
-    .filter((room) => store.searchQuery === '' || containsIgnoringCase(room.table.title, store.searchQuery))
-    .filter((room) => passesStage(store.shoeFilter, room.table.shoe))
+    .filter((room) => passesFilter(store, room))
     .sort((a, b) => collator.compare(a.table.title, b.table.title)); // Array.prototype.sort is stable
+}
+
+// The length of getFilteredTables without its sorting.
+export function countFilteredTables(store: BoardStore): number {
+  let count = 0;
+  for (const [tid, table] of store.tables) if (passesFilter(store, { tid, table })) count++;
+  return count;
 }
 
 export function getValidRooms(store: BoardStore): Room[] {

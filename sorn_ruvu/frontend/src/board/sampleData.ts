@@ -77,13 +77,17 @@ async function loadSampleSteps(store: BoardStore): Promise<void> {
   }
 }
 
-// The lowest filled cell of the last bead column shows a player pair.
+// The lowest filled cell of the last bead column shows a player pair. The
+// plate is replaced, not changed in place: the cards compare roads by
+// identity.
 function markPlayerPair(store: BoardStore, tid: string): void {
-  const column = store.tables.get(tid)?.beadPlate?.at(-1);
-  if (!column) return;
+  const table = store.tables.get(tid);
+  const plate = table?.beadPlate;
+  const column = plate?.at(-1);
+  if (!table || !plate || !column) return;
   for (let row = column.length - 1; row >= 0; row--) {
     if (column[row] !== '---') {
-      column[row] = 'BP0';
+      table.beadPlate = [...plate.slice(0, -1), column.map((cell, r) => (r === row ? 'BP0' : cell))];
       return;
     }
   }

@@ -1,6 +1,6 @@
 // The toolbar (search, stage filter, view modes, tie switch), the fixed
 // switch and the ranking sections with their table cards.
-import { getAllSections, getFilteredTables, setGlobalViewMode, toggleFixedMode } from '../board/rankings';
+import { countFilteredTables, getAllSections, setGlobalViewMode, toggleFixedMode } from '../board/rankings';
 import type { BoardStore } from '../board/store';
 import { TableCard } from './TableCard';
 
@@ -55,7 +55,7 @@ export function Toolbar({ store, rerender }: Props) {
               {label}
             </button>
           ))}
-          <span class="filter-count">{`${getFilteredTables(store).length} / ${store.tables.size}`}</span>
+          <span class="filter-count">{`${countFilteredTables(store)} / ${store.tables.size}`}</span>
         </div>
       </div>
       <div class="d-flex gap-1 mb-2 align-items-center">

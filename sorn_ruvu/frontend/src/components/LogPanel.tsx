@@ -1,9 +1,10 @@
 import type { BoardStore } from '../board/store';
+import { keyed } from './keyed';
 
 // The panel opens and closes through the style kit's collapse script, which
 // keeps its state in the element's class. The class given here never
 // changes, so a render never closes an open panel.
-export function LogPanel({ store }: { store: BoardStore }) {
+export const LogPanel = keyed(function LogPanel({ store }: { store: BoardStore }) {
   const lines = store.log.lines;
   return (
     <div class="mt-3">
@@ -22,4 +23,4 @@ export function LogPanel({ store }: { store: BoardStore }) {
       </div>
     </div>
   );
-}
+}, ({ store }) => [store.log.added]);

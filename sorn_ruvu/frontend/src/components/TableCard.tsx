@@ -1,6 +1,8 @@
 // One table card: header with status and countdown, result overlay, road
 // canvas, O/X grid with pick boxes, chips and bet buttons. It keeps no state
-// of its own; every action calls a board operation and renders again.
+// of its own; every action calls a board operation and renders again. The
+// board renders up to once per painted frame while frames stream in, so the
+// card and its heavy parts skip renders that would show the same (keyed).
 import { Fragment } from 'preact';
 import type { Pattern3Result, Summary } from '../board/calculator';
 import {
@@ -20,6 +22,7 @@ import { getPickedPatterns, getTableNormalSummary, getTableReverseSummary, type 
 import { getBeadRows, getResultDisplay, getViewMode, setViewMode, type SectionKey } from '../board/rankings';
 import type { BoardStore } from '../board/store';
 import { getRemainingSeconds } from '../board/tableState';
+import { keyed, type Keys } from './keyed';
 import { BeadPlateCanvas, ShoeCanvas } from './RoadCanvases';
 
 interface CardProps {
@@ -120,7 +123,11 @@ function ResultOverlay({ store, tid, table }: { store: BoardStore; tid: string; 
   );
 }
 
-function ShoeDisplay({ store, section, tid, table, rerender }: CardProps) {
+function shoeKeys({ store, section, tid, table }: CardProps): Keys {
+  return [section, tid, table.shoe === '', getViewMode(store, tid), table.bigRoad, table.beadPlate, store.includeTie];
+}
+
+const ShoeDisplay = keyed(function ShoeDisplay({ store, section, tid, table, rerender }: CardProps) {
   if (table.shoe === '')
     return (
       <div class="text-center text-muted py-3">
@@ -153,7 +160,7 @@ function ShoeDisplay({ store, section, tid, table, rerender }: CardProps) {
       ) : null}
     </>
   );
-}
+}, shoeKeys);
 
 function PredictBox({ kind, summary, picked }: { kind: 'normal' | 'reverse'; summary: Summary; picked: boolean }) {
   const side = sideText(summary.pick);
@@ -168,7 +175,20 @@ function PredictBox({ kind, summary, picked }: { kind: 'normal' | 'reverse'; sum
   );
 }
 
-function PatternBlock({ store, tid, table, picks }: { store: BoardStore; tid: string; table: TableInfo; picks: PickedPattern[] }) {
+interface PatternProps {
+  store: BoardStore;
+  tid: string;
+  table: TableInfo;
+  picks: PickedPattern[];
+}
+
+function patternKeys({ store, tid, table, picks }: PatternProps): Keys {
+  const cands = store.chunkCands.get(tid);
+  const first = picks[0];
+  return [tid, store.patternResults.get(tid), table.shoe, cands?.a, cands?.b, cands?.aCount, cands?.bCount, first !== undefined, first?.pendingBet];
+}
+
+const PatternBlock = keyed(function PatternBlock({ store, tid, table, picks }: PatternProps) {
   const result = store.patternResults.get(tid);
   if (!result) return null;
   const outcomes = chunkOutcomes(result);
@@ -246,7 +266,7 @@ function PatternBlock({ store, tid, table, picks }: { store: BoardStore; tid: st
       </div>
     </div>
   );
-}
+}, patternKeys);
 
 const BET_BUTTONS: Record<string, [string, string]> = {
   playerPair: ['플 페어', 'btn btn-outline-primary btn-sm flex-fill bet-btn'],
@@ -289,7 +309,21 @@ function BetList({ store, tid }: { store: BoardStore; tid: string }) {
   );
 }
 
-function Footer({ store, tid, table, rerender }: CardProps) {
+function footerKeys({ store, tid, table }: CardProps): Keys {
+  return [
+    tid,
+    table.betsOpen,
+    table.betsClosingSoon,
+    table.gameResult,
+    table.beadPlate, // the pair bets' results
+    store.selectedChip,
+    getBetTotal(store, tid),
+    store.betErrors.get(tid),
+    store.lastBets.get(tid),
+  ];
+}
+
+const Footer = keyed(function Footer({ store, tid, table, rerender }: CardProps) {
   const total = getBetTotal(store, tid);
   const error = store.betErrors.get(tid);
   const enabled = table.betsOpen || table.betsClosingSoon;
@@ -338,9 +372,39 @@ function Footer({ store, tid, table, rerender }: CardProps) {
       </div>
     </div>
   );
+}, footerKeys);
+
+function pickKeys(picks: PickedPattern[]): Keys {
+  return picks.flatMap((pick) => [pick.item, pick.pickDisplayStep, pick.pendingBet, pick.lastResult]);
 }
 
-export function TableCard(props: CardProps) {
+// What the card shows outside its keyed parts, then the parts' own keys.
+function cardKeys(props: CardProps): Keys {
+  const { store, section, tid, table } = props;
+  const picks = getPickedPatterns(store, tid);
+  return [
+    section,
+    tid,
+    table.title,
+    getRemainingSeconds(store, tid),
+    table.betsOpen,
+    table.betsClosingSoon,
+    table.betsClosed,
+    table.gameNo,
+    table.isShuffling,
+    table.gameResult,
+    table.beadPlate,
+    table.shoe,
+    store.patternResults.get(tid), // the pick tags' sides
+    store.lastBets.get(tid),
+    ...pickKeys(picks),
+    ...shoeKeys(props),
+    ...patternKeys({ store, tid, table, picks }),
+    ...footerKeys(props),
+  ];
+}
+
+export const TableCard = keyed(function TableCard(props: CardProps) {
   const { store, section, tid, table } = props;
   const seconds = getRemainingSeconds(store, tid);
   const picks = getPickedPatterns(store, tid);
@@ -377,4 +441,4 @@ export function TableCard(props: CardProps) {
       </div>
     </div>
   );
-}
+}, cardKeys);
