@@ -46,17 +46,23 @@ std::string mib(long kib) {
   return text;
 }
 
+// CPU milliseconds per frame, which is CPU seconds per 1,000 frames.
+std::string per_frame(double cpu_seconds, std::size_t frames) {
+  if (cpu_seconds < 0 || frames == 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", cpu_seconds * 1000.0 / static_cast<double>(frames));
+  return text;
+}
+
 void print_row(const char* name, const RunFigures& run) {
   if (!run.failure.empty()) {
     std::printf("%-20s failed: %s\n", name, run.failure.c_str());
     return;
   }
-  char cpu[32] = "-";
-  if (run.cpu_seconds >= 0 && run.sent > 0)
-    std::snprintf(cpu, sizeof cpu, "%.3f", run.cpu_seconds * 1000.0 / static_cast<double>(run.sent));
-  std::printf("%-20s %8.3f %8.3f %9.3f %7zu/%-7zu %10s %9s %8s\n", name, run.latency.p50_ms, run.latency.p99_ms,
-              run.latency.max_ms, run.received, run.sent, cpu, mib(run.peak_rss_kib).c_str(),
-              mib(run.end_rss_kib).c_str());
+  std::printf("%-20s %8.3f %8.3f %9.3f %7zu/%-7zu %7.2f %10s %10s %9s %8s\n", name, run.latency.p50_ms,
+              run.latency.p99_ms, run.latency.max_ms, run.received, run.sent, run.window_seconds,
+              per_frame(run.cpu_window_seconds, run.sent).c_str(), per_frame(run.cpu_to_end_seconds, run.sent).c_str(),
+              mib(run.peak_rss_kib).c_str(), mib(run.end_rss_kib).c_str());
 }
 
 }  // namespace
@@ -74,14 +80,16 @@ int main(int argc, char** argv) {
   const RunFigures floor = sorn_bench::run_floor(settings);
   const RunFigures bridge = sorn_bench::run_bridge(settings);
 
-  std::printf("\n%-20s %8s %8s %9s %15s %10s %9s %8s\n", "", "p50 ms", "p99 ms", "max ms", "received/sent",
-              "CPU ms/fr", "RSS peak", "RSS end");
+  std::printf("\n%-20s %8s %8s %9s %15s %7s %10s %10s %9s %8s\n", "", "p50 ms", "p99 ms", "max ms",
+              "received/sent", "send s", "CPU send", "CPU to end", "RSS peak", "RSS end");
   print_row("DevTools floor", floor);
   print_row("sorn (sorn-driver)", bridge);
   std::printf(
       "\nlatency: site send -> frame event read (floor) or balance signal read (sorn), per frame received\n"
-      "CPU ms/fr: sorn-driver user+sys over the send window (%.2f s) per frame = CPU seconds per 1,000 frames\n"
+      "send s: first to last frame sent (the planned %.2f s unless the site fell behind)\n"
+      "CPU send / to end: sorn-driver user+sys, ms per frame sent (= CPU s per 1,000 frames), over the send window\n"
+      "  / from the first frame sent to the end of the reading (all in, or 5 s without a signal)\n"
       "RSS: sorn-driver's peak (VmHWM) and at the end, MiB; load average now %s\n",
-      bridge.window_seconds, sorn_bench::load_average().c_str());
+      static_cast<double>(settings.frames - 1) / settings.rate, sorn_bench::load_average().c_str());
   return floor.failure.empty() && bridge.failure.empty() ? 0 : 1;
 }

@@ -12,6 +12,7 @@ SendWindow watch_send_window(const sorn_test::FakeGameSite& site, std::size_t fr
   using Clock = std::chrono::steady_clock;
   using namespace std::chrono_literals;
   SendWindow window;
+  window.pid = pid;
   const auto wait_for = [&](std::size_t count, Clock::time_point deadline) {
     while (site.timed_sent_count() < count)
       if (Clock::now() > deadline) return false;
@@ -21,14 +22,14 @@ SendWindow watch_send_window(const sorn_test::FakeGameSite& site, std::size_t fr
   window.started = wait_for(1, Clock::now() + start_limit);
   if (!window.started) return window;
   const auto start = Clock::now();
-  const double cpu_start = pid > 0 ? cpu_seconds(pid) : -1;
+  window.cpu_at_start = pid > 0 ? cpu_seconds(pid) : -1;
   // Twice the planned time, and half a minute more, for a slow machine.
   const auto planned = std::chrono::duration<double>(static_cast<double>(frames) / std::max(1, rate));
   window.finished = wait_for(frames, start + std::chrono::duration_cast<Clock::duration>(planned * 2) + 30s);
   window.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (pid > 0 && cpu_start >= 0) {
+  if (window.cpu_at_start >= 0) {
     const double cpu_end = cpu_seconds(pid);
-    if (cpu_end >= 0) window.cpu_seconds = cpu_end - cpu_start;
+    if (cpu_end >= 0) window.cpu_seconds = cpu_end - window.cpu_at_start;
   }
   return window;
 }
@@ -39,7 +40,11 @@ void record_run(RunFigures& figures, const sorn_test::FakeGameSite& site, const 
   figures.received = log.received();
   figures.latency = log.latency(site.timed_sent());
   figures.window_seconds = window.seconds;
-  figures.cpu_seconds = window.cpu_seconds;
+  figures.cpu_window_seconds = window.cpu_seconds;
+  if (window.cpu_at_start >= 0) {
+    const double cpu_end = cpu_seconds(window.pid);
+    if (cpu_end >= 0) figures.cpu_to_end_seconds = cpu_end - window.cpu_at_start;
+  }
   if (!figures.failure.empty()) return;
   if (!window.started)
     figures.failure = "the page never subscribed, so no frame was sent (a stranger's Chromium on the DevTools port?)";
