@@ -8,12 +8,13 @@
 #include "fixtures/driver_session.hpp"
 #include "fixtures/fake_game_site.hpp"
 #include "fixtures/ws_test_client.hpp"
+#include "support/evo_lobby.hpp"
+#include "support/process_stats.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,12 +27,11 @@ using namespace std::chrono_literals;
 constexpr int kTables = 50;
 constexpr int kFramesPerSecond = 5;
 
-std::string table_id(int table) { return "tbl" + std::to_string(table); }
-
 // One game a second per table: new game, bets open, bets closed, a card,
 // the result.
 std::string frame(int table, long game, int step) {
-  const std::string ids = R"("tableId":")" + table_id(table) + R"(","gameId":"g)" + std::to_string(game) + R"(")";
+  const std::string ids =
+      R"("tableId":")" + sorn_bench::evo_table_id(table) + R"(","gameId":"g)" + std::to_string(game) + R"(")";
   auto state = [&](std::string_view fields) {
     return R"({"type":"baccarat.gameState","args":{)" + ids + "," + std::string(fields) + "}}";
   };
@@ -48,24 +48,13 @@ std::string frame(int table, long game, int step) {
 
 sorn_test::FakeGameSite::Options soak_site(int minutes) {
   sorn_test::FakeGameSite::Options site;
-  std::string lobby = R"({"type":"widget.availableTables","args":{"availableTables":[)";
-  for (int t = 0; t < kTables; ++t)
-    lobby += (t ? "," : "") + std::string(R"({"tableId":")") + table_id(t) + R"(","tableName":"Speed Baccarat )" +
-             std::to_string(t) + R"("})";
-  site.frames = {lobby + "]}}"};
+  site.frames = {sorn_bench::available_tables_frame(kTables)};
   site.reply_trigger = "widget.subscribeTable";
   const auto gap = std::chrono::milliseconds(1000 / (kTables * kFramesPerSecond));
   for (long second = 0; second < minutes * 60L; ++second)
     for (int step = 0; step < kFramesPerSecond; ++step)
       for (int t = 0; t < kTables; ++t) site.after_reply.push_back({gap, frame(t, second, step)});
   return site;
-}
-
-long rss_kib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with("VmRSS:")) return std::atol(line.c_str() + 6);
-  return -1;
 }
 
 }  // namespace
@@ -104,12 +93,12 @@ int main(int argc, char** argv) {
   }
   std::printf("bridge_soak: %d tables x %d frames/s for %d min; driver pid %d\n", kTables, kFramesPerSecond, minutes,
               pid);
-  const long start = rss_kib(pid);
+  const long start = sorn_bench::rss_kib(pid);
   long peak = start, last = start;
   std::printf("minute 0: RSS %ld KiB\n", start);
   for (int minute = 1; minute <= minutes; ++minute) {
     std::this_thread::sleep_for(60s);
-    last = rss_kib(pid);
+    last = sorn_bench::rss_kib(pid);
     peak = std::max(peak, last);
     std::printf("minute %d: RSS %ld KiB, %ld signal texts so far\n", minute, last, texts.load());
     std::fflush(stdout);

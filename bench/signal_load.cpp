@@ -8,6 +8,8 @@
 #include "sorn/src/infrastructure/ws_broadcast/ws_broadcast_server.hpp"
 
 #include "common/async/runtime.hpp"
+#include "support/latency_summary.hpp"
+#include "support/text_scan.hpp"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -17,7 +19,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -68,11 +69,7 @@ std::string load_text(std::uint64_t seq) {
 }
 
 std::uint64_t number_after(std::string_view text, std::string_view key) {
-  const auto at = text.find(key);
-  std::uint64_t value = 0;
-  if (at != std::string_view::npos)
-    std::from_chars(text.data() + at + key.size(), text.data() + text.size(), value);
-  return value;
+  return sorn_bench::number_after(text, key).value_or(0);
 }
 
 std::uint16_t free_port() {
@@ -125,13 +122,6 @@ bool handshake(websocket::stream<beast::tcp_stream>& ws, std::uint16_t port, int
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   return false;
-}
-
-double percentile(std::vector<std::int64_t>& values, double p) {
-  if (values.empty()) return 0;
-  const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
-  return static_cast<double>(values[at]) / 1e6;
 }
 
 }  // namespace
@@ -221,8 +211,9 @@ int main(int argc, char** argv) {
   std::printf("signal_load: %d readers + 1 stalled, %d texts/s for %.1f s\n", settings.clients, settings.rate, seconds);
   std::printf("sent %llu texts (%.0f/s); delivered %llu to readers (%.0f/s)\n", static_cast<unsigned long long>(sent),
               sent / seconds, static_cast<unsigned long long>(received), received / seconds);
-  std::printf("latency to readers: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", percentile(all, 0.50),
-              percentile(all, 0.99), percentile(all, 1.0));
+  const auto latency = sorn_bench::summarize_latencies(std::move(all));
+  std::printf("latency to readers: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", latency.p50_ms, latency.p99_ms,
+              latency.max_ms);
   std::printf("readers: lost %llu, short of the last %llu, closed %d\n", static_cast<unsigned long long>(lost),
               static_cast<unsigned long long>(short_of_last), closed);
   std::printf("stalled client: %s, then read %llu texts with %llu skipped between them\n",
