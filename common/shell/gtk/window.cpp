@@ -1,5 +1,6 @@
 #include "common/shell/gtk/window.hpp"
 
+#include "common/async/batch.hpp"
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace sorn::shell {
 
@@ -44,7 +46,7 @@ struct PageLink {
 
 class WindowEventSink : public EventSink {
  public:
-  explicit WindowEventSink(std::weak_ptr<PageLink> link) : link_(std::move(link)) {}
+  explicit WindowEventSink(std::weak_ptr<PageLink> link) : state_(std::make_shared<State>(std::move(link))) {}
 
   void emit(std::string_view event, std::string payload_json) override {
     // The payload travels as a string and is parsed by the page, so a
@@ -53,17 +55,28 @@ class WindowEventSink : public EventSink {
     sorn::json::append_string(script, event);
     script += ',';
     sorn::json::append_string(script, payload_json);
-    script += ')';
-    post_to_main([link = link_, script = std::move(script)] {
-      auto page = link.lock();
-      if (!page || !page->showing_app()) return;
-      webkit_web_view_evaluate_javascript(page->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+    script += ");";
+    // Events that pile up before the main loop's next turn reach the page
+    // in one post and one script run.
+    if (!state_->scripts.add(std::move(script))) return;
+    post_to_main([state = state_] {
+      std::vector<std::string> scripts = state->scripts.take();
+      auto page = state->link.lock();
+      if (scripts.empty() || !page || !page->showing_app()) return;
+      std::string batch;
+      for (const std::string& script : scripts) batch += script;
+      webkit_web_view_evaluate_javascript(page->view, batch.c_str(), static_cast<gssize>(batch.size()), nullptr,
                                           nullptr, nullptr, nullptr, nullptr);
     });
   }
 
  private:
-  std::weak_ptr<PageLink> link_;
+  struct State {
+    explicit State(std::weak_ptr<PageLink> page) : link(std::move(page)) {}
+    std::weak_ptr<PageLink> link;
+    sorn::async::Batch<std::string> scripts;
+  };
+  std::shared_ptr<State> state_;
 };
 
 std::string answer_text(const Reply& reply) {
