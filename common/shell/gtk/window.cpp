@@ -1,6 +1,7 @@
 #include "common/shell/gtk/window.hpp"
 
 #include "common/async/batch.hpp"
+#include "common/core/thread_handover.hpp"
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
@@ -24,14 +25,16 @@ constexpr const char* kChannel = "sorn";
 
 // Runs `task` on the main loop. From the main thread itself it runs at once.
 void post_to_main(std::function<void()> task) {
+  auto* posted = new std::function<void()>(std::move(task));
+  sorn::handing_over(posted);
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
+        sorn::taking_over(data);
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(task)),
-      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      posted, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 // What posted work may touch of the window; reset when the view goes.
