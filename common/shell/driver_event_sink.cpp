@@ -10,7 +10,7 @@ void DriverEventSink::emit(std::string_view event, std::string payload_json) {
   line += ",\"payload\":";
   line += payload_json.empty() ? std::string_view("null") : std::string_view(payload_json);
   line += '}';
-  out_->write(line);
+  out_->write(std::move(line));
 }
 
 }  // namespace sorn::shell

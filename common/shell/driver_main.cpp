@@ -17,7 +17,7 @@ constexpr std::chrono::seconds kDrainLimit{30};
 
 int run_driver(const ApplicationFactory& make_application, std::istream& in, std::ostream& out) {
   sorn::async::Runtime runtime;
-  auto output = std::make_shared<LineOutput>(out);
+  auto output = std::make_shared<LineOutput>(out, runtime.executor());
   std::unique_ptr<Application> application = make_application(runtime, std::make_shared<DriverEventSink>(output));
   CommandRouter router(runtime.executor());
   application->register_commands(router);
@@ -29,6 +29,8 @@ int run_driver(const ApplicationFactory& make_application, std::istream& in, std
 
   application->exit_sequence();
   runtime.stop();
+  // What the loop had no turn left to write.
+  output->flush();
   return 0;
 }
 

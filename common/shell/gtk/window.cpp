@@ -1,5 +1,7 @@
 #include "common/shell/gtk/window.hpp"
 
+#include "common/async/batch.hpp"
+#include "common/core/thread_handover.hpp"
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
@@ -12,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace sorn::shell {
 
@@ -22,14 +25,16 @@ constexpr const char* kChannel = "sorn";
 
 // Runs `task` on the main loop. From the main thread itself it runs at once.
 void post_to_main(std::function<void()> task) {
+  auto* posted = new std::function<void()>(std::move(task));
+  sorn::handing_over(posted);
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
+        sorn::taking_over(data);
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(task)),
-      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      posted, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 // What posted work may touch of the window; reset when the view goes.
@@ -44,7 +49,7 @@ struct PageLink {
 
 class WindowEventSink : public EventSink {
  public:
-  explicit WindowEventSink(std::weak_ptr<PageLink> link) : link_(std::move(link)) {}
+  explicit WindowEventSink(std::weak_ptr<PageLink> link) : state_(std::make_shared<State>(std::move(link))) {}
 
   void emit(std::string_view event, std::string payload_json) override {
     // The payload travels as a string and is parsed by the page, so a
@@ -53,17 +58,28 @@ class WindowEventSink : public EventSink {
     sorn::json::append_string(script, event);
     script += ',';
     sorn::json::append_string(script, payload_json);
-    script += ')';
-    post_to_main([link = link_, script = std::move(script)] {
-      auto page = link.lock();
-      if (!page || !page->showing_app()) return;
-      webkit_web_view_evaluate_javascript(page->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+    script += ");";
+    // Events that pile up before the main loop's next turn reach the page
+    // in one post and one script run.
+    if (!state_->scripts.add(std::move(script))) return;
+    post_to_main([state = state_] {
+      std::vector<std::string> scripts = state->scripts.take();
+      auto page = state->link.lock();
+      if (scripts.empty() || !page || !page->showing_app()) return;
+      std::string batch;
+      for (const std::string& script : scripts) batch += script;
+      webkit_web_view_evaluate_javascript(page->view, batch.c_str(), static_cast<gssize>(batch.size()), nullptr,
                                           nullptr, nullptr, nullptr, nullptr);
     });
   }
 
  private:
-  std::weak_ptr<PageLink> link_;
+  struct State {
+    explicit State(std::weak_ptr<PageLink> page) : link(std::move(page)) {}
+    std::weak_ptr<PageLink> link;
+    sorn::async::Batch<std::string> scripts;
+  };
+  std::shared_ptr<State> state_;
 };
 
 std::string answer_text(const Reply& reply) {

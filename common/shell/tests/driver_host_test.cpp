@@ -23,7 +23,7 @@ TEST(DriverHost, AnswersEveryRequestIncludingLateTasksAndMalformedLines) {
   std::thread runner([&] { io.run(); });
 
   std::ostringstream text;
-  auto out = std::make_shared<LineOutput>(text);
+  auto out = std::make_shared<LineOutput>(text, io.get_executor());
   DriverEventSink events(out);
   CommandRouter router(io.get_executor());
   router.add_task("later", [&events](Args) -> asio::awaitable<Reply> {

@@ -1,7 +1,8 @@
 // The window with a small page of its own under a private Xvfb: the page
 // interface round trip (page -> command -> runtime thread -> event -> page
-// listener), error texts, unlisten, the content security policy, and what the
-// page may not do (leave the app origin, open a file URL).
+// listener), a burst of events arriving whole and in order, error texts,
+// unlisten, the content security policy, and what the page may not do
+// (leave the app origin, open a file URL).
 #include "common/shell/gtk/window.hpp"
 #include "common/shell/testing/child_process.hpp"
 #include "common/shell/testing/xvfb.hpp"
@@ -54,6 +55,15 @@ const secondTick = new Promise((resolve) => shell.listen('tick', resolve));
 await shell.invoke('emit_tick', { n: 2 });
 await secondTick;
 await report('removed_calls', removedCalls);
+
+const burst = [];
+const burstDone = new Promise((resolve) => shell.listen('burst', ({ n, last }) => {
+  burst.push(n);
+  if (last) resolve();
+}));
+await shell.invoke('emit_burst', { count: 500 });
+await Promise.race([burstDone, new Promise((resolve) => setTimeout(resolve, 10000))]);
+await report('burst', burst);
 
 await report('open_file', await failure(shell.openUrl('file:///etc/passwd')));
 await report('open_https', await failure(shell.openUrl('https://example.com/x')));
@@ -115,6 +125,14 @@ TEST(Window, PageInterfaceRoundTripAndPageLimits) {
     events->emit_json("tick", json::object{{"n", *n}, {"on_runtime", on_runtime}});
     co_return json::value(nullptr);
   });
+  // A burst emitted in one turn of the runtime, as a busy frame path does.
+  router.add_task("emit_burst", [events](Args args) -> asio::awaitable<Reply> {
+    auto count = args.int64("count");
+    if (!count) co_return std::move(count).take_error();
+    for (std::int64_t n = 0; n < *count; ++n)
+      events->emit_json("burst", json::object{{"n", n}, {"last", n + 1 == *count}});
+    co_return json::value(nullptr);
+  });
   window->set_external_opener([&](const std::string& url) { opened.push_back(url); });
   window->show();
   window->load_start_page();
@@ -137,6 +155,9 @@ TEST(Window, PageInterfaceRoundTripAndPageLimits) {
   EXPECT_EQ(reports["spaced"], R"(["spaced name","text/plain"])");
   EXPECT_EQ(json::parse(reports["tick"]), json::parse(R"({"n":1,"on_runtime":true})"));
   EXPECT_EQ(reports["removed_calls"], "0");
+  json::array burst;
+  for (int n = 0; n < 500; ++n) burst.push_back(n);
+  EXPECT_EQ(json::parse(reports["burst"]), json::value(burst));  // every event, in order
   EXPECT_EQ(reports["open_file"], "\"Not allowed to open URL: file:///etc/passwd\"");
   EXPECT_EQ(reports["open_https"], "\"resolved\"");
   EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/x"});
