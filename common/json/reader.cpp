@@ -177,6 +177,8 @@ class Parser {
     return true;
   }
 
+  bool repeated_key() const { return repeated_key_; }
+
   std::string error_text() const {
     return std::string(error_) + position_suffix(position_of(text_, error_index_));
   }
@@ -464,7 +466,7 @@ class Parser {
     if constexpr (kNodes) out.kind = Node::Kind::object;
     else out.emplace_object();
   }
-  static Tree& new_member(Tree& out, std::string_view key, Position key_end) {
+  Tree& new_member(Tree& out, std::string_view key, Position key_end) {
     if constexpr (kNodes) {
       auto& member = out.members.emplace_back();
       member.key.assign(key);
@@ -472,7 +474,10 @@ class Parser {
       return member.value;
     } else {
       // A repeated key starts over: the last one wins.
-      auto& value = out.get_object()[key];
+      auto& object = out.get_object();
+      const std::size_t before = object.size();
+      auto& value = object[key];
+      if (object.size() == before) repeated_key_ = true;
       value = nullptr;
       return value;
     }
@@ -486,13 +491,15 @@ class Parser {
   const char* error_ = nullptr;
   std::size_t error_index_ = 0;
   std::string scratch_;
+  bool repeated_key_ = false;
 };
 
 template <class Tree>
-Result<Tree> parse(std::string_view text) {
+Result<Tree> parse(std::string_view text, bool* repeated_key = nullptr) {
   Parser<Tree> parser(text);
   Tree tree;
   if (!parser.parse_any(tree) || !parser.finish()) return fail(parser.error_text());
+  if (repeated_key) *repeated_key = parser.repeated_key();
   return tree;
 }
 
@@ -505,5 +512,9 @@ std::string position_suffix(Position at) {
 Result<Node> parse_document(std::string_view text) { return parse<Node>(text); }
 
 Result<boost::json::value> parse_value(std::string_view text) { return parse<boost::json::value>(text); }
+
+Result<boost::json::value> parse_value(std::string_view text, bool& repeated_key) {
+  return parse<boost::json::value>(text, &repeated_key);
+}
 
 }  // namespace sorn::json

@@ -77,6 +77,9 @@ struct Member {
 // The whole text must be one value with nothing but whitespace after it.
 Result<Node> parse_document(std::string_view text);
 Result<boost::json::value> parse_value(std::string_view text);
+// The same, also telling whether some object repeated a key (the DOM kept
+// the last): readers with the strict record rules then take parse_document.
+Result<boost::json::value> parse_value(std::string_view text, bool& repeated_key);
 
 // Reads one record (a JSON object node) field by field. Of all failures the
 // one earliest in the text is kept (as a streaming reader would meet it);

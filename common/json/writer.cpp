@@ -235,4 +235,58 @@ void append_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
+namespace {
+
+std::size_t string_length(std::string_view text) {
+  std::size_t length = text.size() + 2;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!kEscaped[byte]) continue;
+    switch (byte) {
+      case '"': case '\\': case '\b': case '\f': case '\n': case '\r': case '\t': length += 1; break;
+      default: length += 5;  // six-byte escape
+    }
+  }
+  return length;
+}
+
+template <std::integral Int>
+std::size_t integer_length(Int number) {
+  char digits[24];
+  return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+}
+
+}  // namespace
+
+std::size_t compact_length(const boost::json::value& value) {
+  switch (value.kind()) {
+    case boost::json::kind::null: return 4;
+    case boost::json::kind::bool_: return value.get_bool() ? 4 : 5;
+    case boost::json::kind::int64: return integer_length(value.get_int64());
+    case boost::json::kind::uint64: return integer_length(value.get_uint64());
+    case boost::json::kind::double_: {
+      // Doubles are rare in frames; their shortest form needs the digits anyway.
+      thread_local std::string digits;
+      digits.clear();
+      append_double(digits, value.get_double());
+      return digits.size();
+    }
+    case boost::json::kind::string: return string_length(value.get_string());
+    case boost::json::kind::array: {
+      const auto& array = value.get_array();
+      std::size_t length = 2 + (array.empty() ? 0 : array.size() - 1);
+      for (const auto& item : array) length += compact_length(item);
+      return length;
+    }
+    case boost::json::kind::object: {
+      const auto& object = value.get_object();
+      // Braces, commas between members, a colon each.
+      std::size_t length = 2 + (object.empty() ? 0 : object.size() - 1) + object.size();
+      for (const auto& member : object) length += string_length(member.key()) + compact_length(member.value());
+      return length;
+    }
+  }
+  return 0;
+}
+
 }  // namespace sorn::json

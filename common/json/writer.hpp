@@ -34,6 +34,10 @@ void append_double(std::string& out, double number);  // 1000.0, 1e21, 1.5e-7, -
 void append_string(std::string& out, std::string_view text);  // quoted, escaped
 std::string double_text(double number);
 
+// Byte length of to_text(value), counted without writing the text (key
+// order does not change the length).
+std::size_t compact_length(const boost::json::value& value);
+
 template <std::integral Int>
 void append_integer(std::string& out, Int number) {
   char digits[24];

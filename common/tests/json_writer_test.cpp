@@ -128,4 +128,33 @@ TEST(JsonWriter, AppendsToExistingText) {
   EXPECT_EQ(out, R"(prefix:{"k":1}"\n"2.0)");
 }
 
+TEST(JsonWriter, CompactLengthIsTheLengthOfTheText) {
+  const std::string control{'a', '\x01', '\x1f', '\0'};
+  const boost::json::value values[] = {
+      nullptr,
+      true,
+      false,
+      0,
+      -9223372036854775807LL - 1,
+      18446744073709551615ULL,
+      1000.0,
+      -0.0,
+      1.5e-7,
+      1e21,
+      std::numeric_limits<double>::quiet_NaN(),
+      "",
+      "quote \" backslash \\ slash / \b\f\n\r\t",
+      boost::json::string(control),
+      "스피드 바카라 é",
+      boost::json::array{},
+      boost::json::object{},
+      boost::json::array{1, "x", boost::json::array{}, boost::json::object{{"k", nullptr}}},
+      boost::json::object{{"z\n", 1}, {"a", boost::json::object{{"y", 2.5}, {"b", boost::json::array{true, false}}}}},
+  };
+  for (const auto& value : values) {
+    const std::string text = to_text(value);
+    EXPECT_EQ(sorn::json::compact_length(value), text.size()) << text;
+  }
+}
+
 }  // namespace

@@ -24,6 +24,18 @@
 
 namespace sorn_lib::cdp {
 
+struct EventPath {
+  std::mutex mutex;
+  std::shared_ptr<const EventTap> tap;
+  // Events pushed into the queue and not yet dispatched to their end.
+  std::atomic<std::size_t> undispatched{0};
+
+  std::shared_ptr<const EventTap> current_tap() {
+    std::lock_guard lock(mutex);
+    return tap;
+  }
+};
+
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
@@ -50,13 +62,14 @@ using EventQueue = sorn::async::Channel<CdpMessage>;
 // socket's strand; the pending map has its own lock all the same, held only
 // for one insertion, removal or the final move-out.
 struct Session {
-  explicit Session(std::unique_ptr<DevToolsSocket> s, std::shared_ptr<EventQueue> e)
-      : socket(std::move(s)), events(std::move(e)), recv_end(socket->get_executor()) {
+  Session(std::unique_ptr<DevToolsSocket> s, std::shared_ptr<EventQueue> e, std::shared_ptr<EventPath> p)
+      : socket(std::move(s)), events(std::move(e)), path(std::move(p)), recv_end(socket->get_executor()) {
     recv_end.expires_at(asio::steady_timer::time_point::max());
   }
 
   std::unique_ptr<DevToolsSocket> socket;
   std::shared_ptr<EventQueue> events;  // the only sending end
+  std::shared_ptr<EventPath> path;
 
   std::mutex pending_mutex;
   std::unordered_map<std::uint64_t, ReplySlot> pending;
@@ -87,25 +100,45 @@ void deliver_reply(Session& s, CdpResponse response) {
   s.pending.erase(it);
 }
 
-// Returns false when the receiving task must end (event queue closed).
-bool route_frame(Session& s, std::string_view text, bool text_frame) {
-  auto message = parse_cdp_message(text);
-  if (!message) return true;  // malformed frames are dropped silently
-  if (auto* response = std::get_if<CdpResponse>(&*message)) {
-    deliver_reply(s, std::move(*response));
-    return true;
-  }
-  // The event moves into the queue; its method is kept only when the warn line could be written.
+// Queues an event without waiting. Returns false when the receiving task
+// must end (event queue closed).
+bool queue_event(Session& s, CdpEvent event, bool text_frame) {
+  // The method is kept only when the warn line could be written.
   std::string method;
-  if (text_frame && sorn::log::enabled(sorn::log::Level::warn, kTarget)) method = std::get<CdpEvent>(*message).method;
-  switch (s.events->try_send(std::move(*message))) {
+  if (text_frame && sorn::log::enabled(sorn::log::Level::warn, kTarget)) method = event.method;
+  s.path->undispatched.fetch_add(1, std::memory_order_relaxed);
+  switch (s.events->try_send(CdpMessage(std::move(event)))) {
     case EventQueue::TrySend::sent: return true;
     case EventQueue::TrySend::full:
+      s.path->undispatched.fetch_sub(1, std::memory_order_relaxed);
       if (text_frame) SORN_LOG_WARN(kTarget, "[Connection] Event channel full, dropping: {}", method);
       return true;
-    case EventQueue::TrySend::closed: return !text_frame;
+    case EventQueue::TrySend::closed:
+      s.path->undispatched.fetch_sub(1, std::memory_order_relaxed);
+      return !text_frame;
   }
   return true;
+}
+
+// Returns false when the receiving task must end (event queue closed).
+asio::awaitable<bool> route_frame(Session& s, std::string_view text, bool text_frame) {
+  auto message = read_cdp_message(text);
+  if (!message) co_return true;  // malformed frames are dropped silently
+  if (auto* response = std::get_if<CdpResponse>(&*message)) {
+    deliver_reply(s, std::move(*response));
+    co_return true;
+  }
+  auto& event = std::get<CdpEvent>(*message);
+  // Nothing queued is still unfinished: the tap may take the event here.
+  // (Awaited into named values: GCC 12 mishandles co_await inside conditions.)
+  if (s.path->undispatched.load(std::memory_order_acquire) == 0) {
+    const auto tap = s.path->current_tap();
+    if (tap && tap->method == event.method) {
+      const bool taken = co_await tap->handle(event);
+      if (taken) co_return true;
+    }
+  }
+  co_return queue_event(s, std::move(event), text_frame);
 }
 
 asio::awaitable<void> recv_task(std::shared_ptr<Session> s) {
@@ -127,7 +160,8 @@ asio::awaitable<void> recv_task(std::shared_ptr<Session> s) {
     const std::string_view text(static_cast<const char*>(data.data()), data.size());
     // Binary frames take the same road; the strict reader rejects text that
     // is not UTF-8.
-    if (!route_frame(*s, text, s->socket->got_text())) break;
+    const bool go_on = co_await route_frame(*s, text, s->socket->got_text());
+    if (!go_on) break;
   }
   if (!s->stopping) SORN_LOG_DEBUG(kTarget, "[Connection] recv_task ending");
   s->events->close();
@@ -208,20 +242,33 @@ struct CdpConnection::Shared {
   std::uint64_t take_id() { return next_id.fetch_add(1, std::memory_order_relaxed); }
 };
 
-CdpEventReceiver::CdpEventReceiver(std::shared_ptr<sorn::async::Channel<CdpMessage>> queue)
-    : queue_(std::move(queue)) {}
+CdpEventReceiver::CdpEventReceiver(std::shared_ptr<sorn::async::Channel<CdpMessage>> queue,
+                                   std::shared_ptr<EventPath> path)
+    : queue_(std::move(queue)), path_(path ? std::move(path) : std::make_shared<EventPath>()) {}
 
 CdpEventReceiver& CdpEventReceiver::operator=(CdpEventReceiver&& other) noexcept {
   if (this != &other) {
     if (queue_) queue_->close();
+    if (path_) set_tap(std::nullopt);
     queue_ = std::move(other.queue_);
+    path_ = std::move(other.path_);
   }
   return *this;
 }
 
 CdpEventReceiver::~CdpEventReceiver() {
   if (queue_) queue_->close();
+  if (path_) set_tap(std::nullopt);
 }
+
+void CdpEventReceiver::set_tap(std::optional<EventTap> tap) {
+  std::shared_ptr<const EventTap> installed;
+  if (tap) installed = std::make_shared<const EventTap>(std::move(*tap));
+  std::lock_guard lock(path_->mutex);
+  path_->tap.swap(installed);
+}
+
+void CdpEventReceiver::dispatched() { path_->undispatched.fetch_sub(1, std::memory_order_release); }
 
 asio::awaitable<std::optional<CdpMessage>> CdpEventReceiver::receive() {
   auto queue = queue_;
@@ -267,7 +314,8 @@ asio::awaitable<CdpResult<CdpConnection>> CdpConnection::connect(std::uint16_t p
 
   auto commands = std::make_shared<CommandQueue>(executor, kCommandQueueCapacity);
   auto events = std::make_shared<EventQueue>(executor, kEventQueueCapacity);
-  auto session = std::make_shared<Session>(std::move(*socket), events);
+  auto path = std::make_shared<EventPath>();
+  auto session = std::make_shared<Session>(std::move(*socket), events, path);
   const auto strand = session->socket->get_executor();
   asio::co_spawn(strand, connection_loop(session, commands), asio::detached);
 
@@ -275,7 +323,7 @@ asio::awaitable<CdpResult<CdpConnection>> CdpConnection::connect(std::uint16_t p
   shared->executor = executor;
   shared->commands = std::move(commands);
   shared->reply_timeout = options.reply_timeout;
-  co_return CdpConnection(std::move(shared), CdpEventReceiver(std::move(events)));
+  co_return CdpConnection(std::move(shared), CdpEventReceiver(std::move(events), std::move(path)));
 }
 
 asio::awaitable<CdpResult<CdpResponse>> CdpConnection::send_command(

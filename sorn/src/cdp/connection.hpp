@@ -41,11 +41,28 @@ struct ConnectionOptions {
   std::size_t read_message_max = std::size_t{128} << 20;
 };
 
+// A handler the reading side runs itself for events of one method, instead
+// of queuing them: no hop to the event loop. The reader offers it an event
+// only while every event queued before has been dispatched to its end, so
+// the order of effects is the queue's. `handle` answers false to leave the
+// event to the queue after all (it then changed nothing). It must not wait
+// for a DevTools reply: the reader is busy with it meanwhile.
+struct EventTap {
+  std::string method;
+  std::function<boost::asio::awaitable<bool>(CdpEvent&)> handle;
+};
+
+// What the reading side and the event queue's consumer share: the tap and
+// the count of queued events not yet dispatched.
+struct EventPath;
+
 // The receiving end of the event queue. Dropping it closes the queue, which
 // ends the connection's receiving task at its next event.
 class CdpEventReceiver {
  public:
-  explicit CdpEventReceiver(std::shared_ptr<sorn::async::Channel<CdpMessage>> queue);
+  // Without a path of its own the receiver's tap is never offered an event.
+  explicit CdpEventReceiver(std::shared_ptr<sorn::async::Channel<CdpMessage>> queue,
+                            std::shared_ptr<EventPath> path = nullptr);
   CdpEventReceiver(CdpEventReceiver&&) noexcept = default;
   CdpEventReceiver& operator=(CdpEventReceiver&& other) noexcept;
   ~CdpEventReceiver();
@@ -56,8 +73,15 @@ class CdpEventReceiver {
   // Waits until an event is queued or the queue is closed, taking nothing.
   boost::asio::awaitable<void> ready();
 
+  // Installs (or, given nullopt, removes) the reading side's tap.
+  void set_tap(std::optional<EventTap> tap);
+  // The event received last has been dispatched to its end. A consumer that
+  // never says so leaves the tap unused.
+  void dispatched();
+
  private:
   std::shared_ptr<sorn::async::Channel<CdpMessage>> queue_;
+  std::shared_ptr<EventPath> path_;
 };
 
 class CdpConnection {

@@ -78,6 +78,9 @@ asio::awaitable<CdpResult<std::unique_ptr<DevToolsSocket>>> dial_devtools_socket
   if (!target) co_return failed(fmt::format("not a loopback ws:// debugger URL: {}", url));
 
   auto socket = std::make_unique<DevToolsSocket>(strand);
+  // Reserved up front: reads are sized by the room the buffer has.
+  socket->next_layer().capacity(kDevToolsReadBuffer);
+  socket->next_layer().buffer().reserve(kDevToolsReadBuffer);
   auto& tcp_layer = beast::get_lowest_layer(*socket);
   tcp_layer.expires_after(options.handshake_timeout);
   if (auto [ec] = co_await tcp_layer.async_connect(loopback(target->port), kTuple); ec)

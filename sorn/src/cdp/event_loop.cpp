@@ -1,6 +1,7 @@
 #include "sorn/src/cdp/event_loop.hpp"
 
 #include "sorn/src/cdp/dispatch.hpp"
+#include "sorn/src/cdp/frame_tap.hpp"
 
 #include "common/log/log.hpp"
 
@@ -30,6 +31,10 @@ boost::asio::awaitable<EventLoopEnd> run_event_loop(std::shared_ptr<sorn::shell:
   handles.strategy_manager = std::move(strategy_manager);
   handles.pending_requests = std::make_shared<PendingRequests>(executor);
   handles.target_manager = std::move(target_manager);
+
+  // Received frames are handled where they are read while this loop has
+  // nothing unfinished.
+  events.set_tap(received_frame_tap(handles, stop));
 
   EventLoopEnd end = EventLoopEnd::stopped;
   // False once a later launch dropped the stop sender: the loop then serves
@@ -66,7 +71,9 @@ boost::asio::awaitable<EventLoopEnd> run_event_loop(std::shared_ptr<sorn::shell:
     // The stop value is not looked at during a dispatch: it takes effect at
     // the top of the next iteration.
     if (auto* event = std::get_if<CdpEvent>(&*item)) co_await dispatch_cdp_event(std::move(*event), handles);
+    events.dispatched();
   }
+  events.set_tap(std::nullopt);
   SORN_LOG_DEBUG(kTarget, "[EventLoop] Event loop ended");
   co_return end;
 }

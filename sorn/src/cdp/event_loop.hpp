@@ -7,6 +7,10 @@
 // then serves its queue until that closes. The result tells which of the
 // two ended it: a queue that closed without a stop means the browser's
 // connection ended by itself.
+//
+// While it runs, received page frames are handled by the connection's
+// reading side itself (received_frame_tap) whenever no queued event is
+// unfinished; each received event is reported back as dispatched.
 #include "common/async/watch.hpp"
 #include "common/shell/event_sink.hpp"
 #include "sorn/src/cdp/connection.hpp"

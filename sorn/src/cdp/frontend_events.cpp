@@ -19,23 +19,38 @@ json::string_view view(std::string_view text) { return {text.data(), text.size()
 
 }  // namespace
 
+// Written by hand: the record's fields in declared order, `data` sorted as
+// it is written (no sorted copy of it is built).
 std::string parse_result_payload(std::string_view parser_type, std::string_view strategy, std::string_view url,
-                                 std::uint64_t content_length, json::value data, std::string_view timestamp) {
-  sorn::json::sort_keys(data);
-  json::object record;
-  record["parser_type"] = view(parser_type);
-  record["strategy"] = view(strategy);
-  record["url"] = view(url);
-  record["content_length"] = content_length;
-  record["data"] = std::move(data);
-  record["timestamp"] = view(timestamp);
-  return sorn::json::to_text_in_order(record);
+                                 std::uint64_t content_length, const json::value& data, std::string_view timestamp) {
+  std::string out;
+  out.reserve(160 + url.size());
+  out += "{\"parser_type\":";
+  sorn::json::append_string(out, parser_type);
+  out += ",\"strategy\":";
+  sorn::json::append_string(out, strategy);
+  out += ",\"url\":";
+  sorn::json::append_string(out, url);
+  out += ",\"content_length\":";
+  sorn::json::append_integer(out, content_length);
+  out += ",\"data\":";
+  sorn::json::append_text(out, data);
+  out += ",\"timestamp\":";
+  sorn::json::append_string(out, timestamp);
+  out += '}';
+  return out;
 }
 
 void emit_parse_result(sorn::shell::EventSink& app, std::string_view parser_type, std::string_view strategy,
                        std::string_view url, std::uint64_t content_length, json::value data) {
-  app.emit("parse_result", parse_result_payload(parser_type, strategy, url, content_length, std::move(data),
+  app.emit("parse_result", parse_result_payload(parser_type, strategy, url, content_length, data,
                                                 sorn::time::now_rfc3339_utc()));
+}
+
+void emit_parse_result(sorn::shell::EventSink& app, std::string_view parser_type, std::string_view strategy,
+                       std::string_view url, std::uint64_t content_length, const json::value& data,
+                       std::string_view timestamp) {
+  app.emit("parse_result", parse_result_payload(parser_type, strategy, url, content_length, data, timestamp));
 }
 
 void emit_target_created(sorn::shell::EventSink& app, std::string_view target_id, std::string_view target_type,

@@ -16,6 +16,11 @@ namespace sorn_lib::cdp {
 // of the moment of emitting). Object keys inside `data` are written sorted.
 void emit_parse_result(sorn::shell::EventSink& app, std::string_view parser_type, std::string_view strategy,
                        std::string_view url, std::uint64_t content_length, boost::json::value data);
+// For a strategy result: its own timestamp (taken when the strategy built it)
+// is the event's, so a frame reads the clock once; `data` is not copied.
+void emit_parse_result(sorn::shell::EventSink& app, std::string_view parser_type, std::string_view strategy,
+                       std::string_view url, std::uint64_t content_length, const boost::json::value& data,
+                       std::string_view timestamp);
 void emit_target_created(sorn::shell::EventSink& app, std::string_view target_id, std::string_view target_type,
                          std::string_view url);
 void emit_target_attached(sorn::shell::EventSink& app, std::string_view target_id, std::string_view session_id);
@@ -28,6 +33,7 @@ void emit_ws_registry_updated(sorn::shell::EventSink& app, std::string_view targ
 
 // The payload of parse_result for a given timestamp text.
 std::string parse_result_payload(std::string_view parser_type, std::string_view strategy, std::string_view url,
-                                 std::uint64_t content_length, boost::json::value data, std::string_view timestamp);
+                                 std::uint64_t content_length, const boost::json::value& data,
+                                 std::string_view timestamp);
 
 }  // namespace sorn_lib::cdp

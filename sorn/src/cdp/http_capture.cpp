@@ -102,14 +102,14 @@ asio::awaitable<void> on_loading_finished(const CdpEvent& event, const EventHand
   SORN_LOG_DEBUG(kTarget, "[EventLoop] Got body for {}: {} bytes", sorn::log::redact_session_ids(request->url), body->size());
 
   auto strategies = co_await handles.strategy_manager->read();
-  const auto payload = analyzer::strategy::PayloadData::from_text(std::string(*body));
+  const auto payload = analyzer::strategy::PayloadData::from_view(*body);
   auto result = strategies->strategy().parse_http(request->filter_name, request->url, payload);
   if (!result) {
     SORN_LOG_DEBUG(kTarget, "[EventLoop] Strategy returned None for: {}", sorn::log::redact_session_ids(request->url));
     co_return;
   }
   emit_parse_result(*handles.app, result->parser_type == ParserType::http ? "http" : "ws", result->strategy_type,
-                    result->url, result->content_length, std::move(result->details));
+                    result->url, result->content_length, result->details, result->timestamp);
   SORN_LOG_DEBUG(kTarget, "[EventLoop] HTTP parsed (filter: {}): {}", request->filter_name, sorn::log::redact_session_ids(request->url));
 }
 

@@ -137,6 +137,77 @@ sorn::Result<CdpMessage> parse_cdp_message(std::string_view text) {
   return sorn::fail("Unknown CDP message format");
 }
 
+namespace {
+
+// Present and not null: moved out of the parsed object.
+std::optional<json::value> take_optional(json::object& object, std::string_view key) {
+  auto it = object.find(key);
+  if (it == object.end() || it->value().is_null()) return std::nullopt;
+  return std::move(it->value());
+}
+
+std::optional<CdpResponse> response_from(json::object& object) {
+  CdpResponse out;
+  const json::value& id = object.at("id");
+  if (id.is_uint64()) out.id = id.get_uint64();
+  else if (id.is_int64() && id.get_int64() >= 0) out.id = static_cast<std::uint64_t>(id.get_int64());
+  else return std::nullopt;
+  if (auto it = object.find("error"); it != object.end() && !it->value().is_null()) {
+    auto* error = it->value().if_object();
+    if (!error) return std::nullopt;
+    const auto* code = error->if_contains("code");
+    const auto* message = error->if_contains("message");
+    if (!code || !code->is_int64() || !message || !message->is_string()) return std::nullopt;
+    CdpError read;
+    read.code = code->get_int64();
+    read.message = std::string(message->get_string());
+    read.data = take_optional(*error, "data");
+    out.error = std::move(read);
+  }
+  out.result = take_optional(object, "result");
+  return out;
+}
+
+std::optional<CdpEvent> event_from(json::object& object) {
+  CdpEvent out;
+  const json::value& method = object.at("method");
+  if (!method.is_string()) return std::nullopt;
+  if (auto it = object.find("sessionId"); it != object.end() && !it->value().is_null()) {
+    if (!it->value().is_string()) return std::nullopt;
+    out.session_id = std::string(it->value().get_string());
+  }
+  out.method = std::string(method.get_string());
+  out.params = take_optional(object, "params");
+  return out;
+}
+
+}  // namespace
+
+std::optional<CdpMessage> read_cdp_message(std::string_view text) {
+  bool repeated_key = false;
+  auto parsed = sorn::json::parse_value(text, repeated_key);
+  if (!parsed) return std::nullopt;
+  if (repeated_key) {
+    // The record rules refuse some repeated fields: the strict reader decides.
+    auto message = parse_cdp_message(text);
+    if (!message) return std::nullopt;
+    return std::move(*message);
+  }
+  auto* object = parsed->if_object();
+  if (!object) return std::nullopt;
+  if (object->contains("id")) {
+    auto response = response_from(*object);
+    if (!response) return std::nullopt;
+    return CdpMessage(std::move(*response));
+  }
+  if (object->contains("method")) {
+    auto event = event_from(*object);
+    if (!event) return std::nullopt;
+    return CdpMessage(std::move(*event));
+  }
+  return std::nullopt;
+}
+
 std::string serialize_cdp_request(const CdpRequest& request) {
   std::string out;
   out.reserve(64 + request.method.size());

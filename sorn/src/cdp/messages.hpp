@@ -62,6 +62,11 @@ struct TargetInfo {
 // error: {}", "Event parse error: {}", "Unknown CDP message format".
 sorn::Result<CdpMessage> parse_cdp_message(std::string_view text);
 
+// The same classification for the reading side, where a failure only drops
+// the frame: one parse straight into the held JSON values (no tree copied
+// into them). nullopt exactly where parse_cdp_message fails.
+std::optional<CdpMessage> read_cdp_message(std::string_view text);
+
 // Compact JSON with members id, method, params (if any), sessionId (if any)
 // in that order; params keys sorted.
 std::string serialize_cdp_request(const CdpRequest& request);

@@ -45,24 +45,30 @@ asio::awaitable<void> on_created(const CdpEvent& event, const EventHandles& hand
 }  // namespace
 
 asio::awaitable<void> handle_websocket_event(const CdpEvent& event, const EventHandles& handles) {
-  SORN_LOG_DEBUG(kTarget, "[EventLoop] WS event received: {}", event.method);
-  if (event.method == "Network.webSocketCreated") co_await on_created(event, handles);
+  auto manager = co_await analyzer::websocket::read_fast(*handles.strategy_manager);
+  co_await handle_websocket_event(event, handles, manager->strategy());
+}
 
+asio::awaitable<void> handle_websocket_event(const CdpEvent& event, const EventHandles& handles,
+                                             const analyzer::strategy::ParseStrategy& strategy) {
+  SORN_LOG_DEBUG(kTarget, "[EventLoop] WS event received: {}", event.method);
   std::string target_id;
-  if (event.session_id) {
-    if (auto found = co_await handles.target_manager->get_target_id_by_session(*event.session_id))
-      target_id = std::move(*found);
+  if (event.method == "Network.webSocketCreated") {
+    co_await on_created(event, handles);
+    // Only a new socket is registered under its target.
+    if (event.session_id) {
+      if (auto found = co_await handles.target_manager->get_target_id_by_session(*event.session_id))
+        target_id = std::move(*found);
+    }
   }
 
-  auto manager = co_await analyzer::websocket::read_fast(*handles.strategy_manager);
-  auto result = co_await handles.ws_handler->handle_event(event, target_id, manager->strategy());
+  auto result = co_await handles.ws_handler->handle_event(event, std::move(target_id), strategy);
   if (!result) {
     SORN_LOG_DEBUG(kTarget, "[EventLoop] WS event not parsed: {} (filtered or no instance)", event.method);
     co_return;
   }
-  // The store kept its own copy; the event takes the details over.
   emit_parse_result(*handles.app, result->parser_type == ParserType::http ? "http" : "ws", result->strategy_type,
-                    result->url, result->content_length, std::move(result->details));
+                    result->url, result->content_length, result->details, result->timestamp);
   SORN_LOG_DEBUG(kTarget, "[EventLoop] WS parse result: {}", sorn::log::redact_session_ids(result->url));
 }
 

@@ -172,6 +172,80 @@ TEST_F(Connection, FullEventQueueDropsWithOneWarningAndStillDeliversReplies) {
   EXPECT_EQ(queued, kEventQueueCapacity);
 }
 
+TEST_F(Connection, FramesArrivingTogetherAreAllRoutedInOrder) {
+  fake.stay_silent("Middle");
+  CdpConnection connection = connect();
+  auto middle = start(connection.send_command("Middle", std::nullopt, std::nullopt));
+  ASSERT_TRUE(fake.wait_for_frames(1, kWait));
+  // Small frames, one past the WebSocket's own read buffer, one past the
+  // connection's, and a reply among them: all in one TCP write.
+  auto sized = [](std::size_t n, std::size_t size) {
+    return Fake::event_frame("E" + std::to_string(n), json::object{{"pad", std::string(size, 'x')}});
+  };
+  std::vector<std::string> frames;
+  std::vector<std::size_t> sizes = {1, 2000, 10, 70'000, 5};
+  for (std::size_t i = 0; i < sizes.size(); ++i) frames.push_back(sized(i, sizes[i]));
+  frames.insert(frames.begin() + 2, Fake::result_frame(1, json::object{{"in", "between"}}));
+  for (std::size_t i = sizes.size(); i < 40; ++i) frames.push_back(sized(i, i));
+  fake.send_texts_together(frames);
+  auto sync = run(connection.send_command("Sync", std::nullopt, std::nullopt));
+  ASSERT_TRUE(sync.ok());
+
+  EXPECT_EQ(sorn::json::to_text(*reply_of(get(middle)).result), R"({"in":"between"})");
+  auto events = connection.take_event_receiver();
+  for (std::size_t i = 0; i < 40; ++i) {
+    auto message = events->try_receive();
+    ASSERT_TRUE(message.has_value()) << i;
+    const auto& event = std::get<CdpEvent>(*message);
+    EXPECT_EQ(event.method, "E" + std::to_string(i));
+    EXPECT_EQ(event.params->at("pad").as_string().size(), i < sizes.size() ? sizes[i] : i);
+  }
+  EXPECT_FALSE(events->try_receive().has_value());
+}
+
+TEST_F(Connection, TheTapTakesItsEventsOnlyWhileNothingQueuedIsUnfinished) {
+  CdpConnection connection = connect();
+  auto events = connection.take_event_receiver();
+  ASSERT_TRUE(events.has_value());
+  auto tapped = std::make_shared<std::vector<std::string>>();
+  auto decline = std::make_shared<std::atomic<bool>>(false);
+  EventTap tap;
+  tap.method = "Frame";
+  tap.handle = [tapped, decline](CdpEvent& event) -> asio::awaitable<bool> {
+    if (*decline) co_return false;
+    tapped->push_back(event.params ? sorn::json::to_text(*event.params) : "");
+    co_return true;
+  };
+  events->set_tap(std::move(tap));
+  auto frame = [](int n) { return Fake::event_frame("Frame", json::object{{"n", n}}); };
+  auto sync = [&] { ASSERT_TRUE(run(connection.send_command("Sync", std::nullopt, std::nullopt)).ok()); };
+  auto next_method = [&] {
+    auto message = events->try_receive();
+    return message ? std::get<CdpEvent>(*message).method + (std::get<CdpEvent>(*message).params
+                                                                 ? sorn::json::to_text(*std::get<CdpEvent>(*message).params)
+                                                                 : "")
+                   : std::string("<none>");
+  };
+
+  fake.send_texts_together({frame(1), event_frame("Other"), frame(2)});
+  sync();
+  // Frame 2 came while Other waited in the queue: it waits behind it.
+  EXPECT_EQ(next_method(), R"(Other{"n":1})");
+  fake.send_text(frame(3));  // Other taken but not yet dispatched
+  sync();
+  EXPECT_EQ(next_method(), R"(Frame{"n":2})");
+  EXPECT_EQ(next_method(), R"(Frame{"n":3})");
+  for (int i = 0; i < 3; ++i) events->dispatched();
+  fake.send_text(frame(4));
+  sync();
+  *decline = true;
+  fake.send_text(frame(5));
+  sync();
+  EXPECT_EQ(next_method(), R"(Frame{"n":5})");  // declined, so queued
+  EXPECT_EQ(next_method(), "<none>");
+  EXPECT_THAT(*tapped, ElementsAre(R"({"n":1})", R"({"n":4})"));
+}
+
 TEST_F(Connection, DroppedEventReceiverEndsTheConnection) {
   sorn_test::LogCapture logs;
   fake.stay_silent("Wait");

@@ -94,6 +94,61 @@ TEST(ParseCdpMessage, KeepsReplyAndEventContents) {
   EXPECT_EQ(text_of(e.params), R"({"a":{"b":3,"y":2},"k":2,"z":1})");
 }
 
+// Everything a classified frame holds, as one text.
+std::string describe(const CdpMessage& message) {
+  if (const auto* r = std::get_if<CdpResponse>(&message)) {
+    std::string error = "<absent>";
+    if (r->error) error = std::to_string(r->error->code) + " " + r->error->message + " " + text_of(r->error->data);
+    return "response " + std::to_string(r->id) + " " + text_of(r->result) + " " + error;
+  }
+  const auto& e = std::get<CdpEvent>(message);
+  return "event " + e.method + " " + text_of(e.params) + " " + e.session_id.value_or("<absent>");
+}
+
+TEST(ReadCdpMessage, AgreesWithTheStrictClassification) {
+  const std::string frames[] = {
+      R"({"id":3,"method":"Page.enable","result":{}})",
+      R"({"id":1,"unknown":[1,2],"result":null})",
+      R"({"id":18446744073709551615,"result":{"b":[1.5,-0.0,1e21],"a":"\u00e9\n"}})",
+      R"({"id":2,"error":{"code":-32000,"message":"No target","data":{"z":1,"a":null}}})",
+      R"({"id":2,"error":{"code":-32000,"message":"m","data":null},"result":{"x":1}})",
+      R"({"id":2,"error":null})",
+      R"({"method":"Target.targetCreated"})",
+      R"({"method":"A","params":null,"sessionId":null})",
+      R"({"sessionId":"S1","params":{"z":1,"a":{"y":2,"b":3},"k":1,"k":2},"method":"M"})",
+      R"({"method":"Network.webSocketFrameReceived","params":{"requestId":"1.2","timestamp":12.5,)"
+      R"("response":{"opcode":1,"mask":false,"payloadData":"{\"type\":\"a\",\"n\":1}"}},"sessionId":"S"})",
+      R"({"id":null,"method":"Page.enable"})",
+      R"({"id":-1})",
+      R"({"id":1.5})",
+      R"({"id":1e3})",
+      R"({"id":"1"})",
+      R"({"id":1,"id":2})",
+      R"({"id":1,"result":1,"result":2})",
+      R"({"id":2,"error":{"code":-32000}})",
+      R"({"id":2,"error":{"code":9223372036854775808,"message":"m"}})",
+      R"({"id":2,"error":{"code":1.0,"message":"m"}})",
+      R"({"id":2,"error":{"code":1,"message":"m","message":"n"}})",
+      R"({"id":2,"error":"boom"})",
+      R"({"method":5})",
+      R"({"method":"A","sessionId":7})",
+      R"({"method":"A","method":"B"})",
+      R"({"id":1,"result":{}}x)",
+      R"({"id":1)",
+      "[1,2]",
+      R"("text")",
+      "null",
+      "{}",
+  };
+  for (const auto& frame : frames) {
+    SCOPED_TRACE(frame);
+    const auto strict = parse_cdp_message(frame);
+    const auto read = read_cdp_message(frame);
+    ASSERT_EQ(read.has_value(), strict.ok());
+    if (read) EXPECT_EQ(describe(*read), describe(*strict));
+  }
+}
+
 TEST(SerializeCdpRequest, WritesMembersInOrderAndLeavesAbsentOnesOut) {
   EXPECT_EQ(serialize_cdp_request(CdpRequest{7, "Browser.close", std::nullopt, std::nullopt}),
             R"({"id":7,"method":"Browser.close"})");

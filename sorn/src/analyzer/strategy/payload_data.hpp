@@ -20,6 +20,8 @@ class PayloadData {
   // The whole text parsed as one JSON value (white space around it allowed,
   // nesting limit 128) gives Json; anything else keeps the text as Text.
   static PayloadData from_text(std::string text);
+  // The same from a view; the text is copied only when it stays Text.
+  static PayloadData from_view(std::string_view text);
 
   explicit PayloadData(Json json) : data_(std::move(json)) {}
   explicit PayloadData(Text text) : data_(std::move(text)) {}

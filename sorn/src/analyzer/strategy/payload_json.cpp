@@ -5,13 +5,7 @@
 
 namespace sorn_lib::analyzer::strategy {
 
-// Written into a buffer the capture thread reuses.
-std::uint64_t compact_json_length(const boost::json::value& value) {
-  thread_local std::string buffer;
-  buffer.clear();
-  sorn::json::append_text(buffer, value);
-  return buffer.size();
-}
+std::uint64_t compact_json_length(const boost::json::value& value) { return sorn::json::compact_length(value); }
 
 std::optional<PayloadJson> PayloadJson::read(const PayloadData& payload) {
   PayloadJson out;

@@ -99,14 +99,16 @@ boost::asio::awaitable<std::optional<strategy::StrategyParseResult>> WsHandler::
     SORN_LOG_DEBUG(kTarget, "[WsHandler] Frame sent - requestId: {}, payload preview: {}", *request_id,
                    preview(*payload, 100));
 
-  auto instance = co_await instance_manager_->get_ws_instance(std::string(*request_id));
+  std::string id(*request_id);
+  auto instance = co_await instance_manager_->get_ws_instance(id);
   if (!instance) {
-    if (received) SORN_LOG_DEBUG(kTarget, "[WsHandler] No instance for request_id: {} (late attach), skipping", *request_id);
+    if (received) SORN_LOG_DEBUG(kTarget, "[WsHandler] No instance for request_id: {} (late attach), skipping", id);
     co_return std::nullopt;
   }
-  co_await instance_manager_->record_ws_activity(std::string(*request_id), timestamp);
 
-  std::string text = decode_ws_payload(*payload);
+  // The frame's own text is read in place; only an unpacked one is new.
+  const auto unpacked = unpack_ws_payload(*payload);
+  const std::string_view text = unpacked ? std::string_view(*unpacked) : *payload;
   if (received) {
     bool passes = false;
     {
@@ -114,14 +116,17 @@ boost::asio::awaitable<std::optional<strategy::StrategyParseResult>> WsHandler::
       passes = filter->check_ws_message_filter(text);
     }
     if (!passes) {
+      co_await instance_manager_->record_ws_activity(std::move(id), timestamp);
       SORN_LOG_DEBUG(kTarget, "[WsHandler] Message filtered out for: {}", sorn::log::redact_session_ids(instance->url));
       co_return std::nullopt;
     }
   }
 
-  const auto data = strategy::PayloadData::from_text(std::move(text));
+  // The strategy first: its signals leave before the bookkeeping below.
+  const auto data = strategy::PayloadData::from_view(text);
   auto result = received ? strategy.parse_ws(instance->filter, instance->url, data)
                          : strategy.parse_ws_sent(instance->filter, instance->url, data);
+  co_await instance_manager_->record_ws_activity(std::move(id), timestamp);
   if (!result) {
     if (received)
       SORN_LOG_DEBUG(kTarget, "[WsHandler] Strategy returned None for: {} (filter: {})", sorn::log::redact_session_ids(instance->url),

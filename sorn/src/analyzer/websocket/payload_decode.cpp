@@ -95,14 +95,19 @@ bool is_utf8(std::string_view text) {
 
 }  // namespace
 
-std::string decode_ws_payload(std::string_view payload, std::size_t max_inflated) {
-  if (!payload.starts_with("H4sI")) return std::string(payload);
+std::optional<std::string> unpack_ws_payload(std::string_view payload, std::size_t max_inflated) {
+  if (!payload.starts_with("H4sI")) return std::nullopt;
   const auto bytes = decode_base64_strict(payload);
-  if (!bytes) return std::string(payload);
+  if (!bytes) return std::nullopt;
   auto text = gunzip(*bytes, max_inflated);
-  if (!text || !is_utf8(*text)) return std::string(payload);
+  if (!text || !is_utf8(*text)) return std::nullopt;
   SORN_LOG_DEBUG(kTarget, "[WsHandler] Decompressed gzip payload: {} -> {} bytes", payload.size(), text->size());
-  return std::move(*text);
+  return text;
+}
+
+std::string decode_ws_payload(std::string_view payload, std::size_t max_inflated) {
+  auto unpacked = unpack_ws_payload(payload, max_inflated);
+  return unpacked ? std::move(*unpacked) : std::string(payload);
 }
 
 }  // namespace sorn_lib::analyzer::websocket
