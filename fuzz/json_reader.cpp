@@ -9,24 +9,41 @@
 #include <boost/json/parse_options.hpp>
 #include <boost/json/value.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 namespace {
 
+// The number token around the place our reader's error names (" at line L
+// column C"), to be read on its own: a later duplicate key can replace the
+// refused value in Boost.JSON's DOM, so the whole document proves nothing.
+std::string_view refused_number(std::string_view text, std::string_view error) {
+  const auto at = error.rfind(" at line ");
+  std::size_t line = 0, column = 0;
+  FUZZ_CHECK(at != std::string_view::npos &&
+                 std::sscanf(std::string(error.substr(at)).c_str(), " at line %zu column %zu", &line, &column) == 2,
+             "an error without its position");
+  std::size_t index = 0;
+  for (; line > 1 && index < text.size(); ++index)
+    if (text[index] == '\n') --line;
+  index = std::min(index + column, text.size());
+  auto in_number = [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; };
+  std::size_t begin = index, end = index;
+  while (begin > 0 && in_number(text[begin - 1])) --begin;
+  while (end < text.size() && in_number(text[end])) ++end;
+  return text.substr(begin, end - begin);
+}
+
 // Boost.JSON reads a number beyond the double range as an infinity; our
 // reader refuses it ("number out of range"), as the system's reader does.
-bool holds_infinity(const boost::json::value& value) {
-  if (value.is_double()) return !std::isfinite(value.get_double());
-  if (const auto* array = value.if_array())
-    for (const auto& item : *array)
-      if (holds_infinity(item)) return true;
-  if (const auto* object = value.if_object())
-    for (const auto& member : *object)
-      if (holds_infinity(member.value())) return true;
-  return false;
+bool reads_as_infinity(std::string_view number) {
+  boost::system::error_code ec;
+  const boost::json::value value = boost::json::parse(number, ec);
+  return !ec && value.is_double() && !std::isfinite(value.get_double());
 }
 
 // Equal values, but for Boost.JSON 1.81's number reading: it rounds some
@@ -78,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // reads as any other (to zero, or out of range).
   if (ec == boost::json::error::exponent_overflow) return 0;
   if (!ours.ok() && !ec && ours.error().starts_with("number out of range")) {
-    FUZZ_CHECK(holds_infinity(theirs), "refused as out of range, but Boost.JSON read no infinity");
+    FUZZ_CHECK(reads_as_infinity(refused_number(text, ours.error())),
+               "refused as out of range, but Boost.JSON reads no infinity there");
     return 0;
   }
   FUZZ_CHECK(ours.ok() == !ec, "acceptance differs from Boost.JSON");

@@ -2,7 +2,7 @@
 
 #include "common/log/log.hpp"
 
-#include <algorithm>
+#include <utility>
 
 namespace sorn_lib::analyzer::strategy {
 namespace {
@@ -17,9 +17,7 @@ boost::json::array games_json(const GameHistory::Games& games) {
 }  // namespace
 
 GameHistory::Entry& GameHistory::Writer::find_or_create(std::string_view table_id, std::string_view game_id) {
-  auto it = history_.tables_.find(table_id);
-  if (it == history_.tables_.end()) it = history_.tables_.emplace(std::string(table_id), Games{}).first;
-  auto& games = it->second;
+  auto& games = history_.tables_.update(table_id);
   for (auto& entry : games)
     if (entry.state.game_id == game_id) return entry;
   games.push_back(Entry{GameSignalState(std::string(table_id), std::string(game_id))});
@@ -36,26 +34,25 @@ GameHistory::Entry* GameHistory::Writer::find(std::string_view table_id, std::st
 }
 
 const GameHistory::Games* GameHistory::Writer::games(std::string_view table_id) const {
-  auto it = history_.tables_.find(table_id);
-  return it == history_.tables_.end() ? nullptr : &it->second;
+  return std::as_const(history_.tables_).find(table_id);
 }
 
 std::vector<std::string> GameHistory::Writer::table_ids() const {
   std::vector<std::string> out;
   out.reserve(history_.tables_.size());
-  for (const auto& [table_id, games] : history_.tables_) out.push_back(table_id);
+  history_.tables_.for_each([&](const std::string& table_id, const Games&) { out.push_back(table_id); });
   return out;
 }
 
 boost::json::array GameHistory::Writer::table_games(std::string_view table_id) const {
-  auto it = history_.tables_.find(table_id);
-  return it == history_.tables_.end() ? boost::json::array{} : games_json(it->second);
+  const auto* games = std::as_const(history_.tables_).find(table_id);
+  return games ? games_json(*games) : boost::json::array{};
 }
 
 const GameHistory::Entry* GameHistory::find_in(std::string_view table_id, std::string_view game_id) const {
-  auto it = tables_.find(table_id);
-  if (it == tables_.end()) return nullptr;
-  for (const auto& entry : it->second)
+  const auto* games = tables_.find(table_id);
+  if (!games) return nullptr;
+  for (const auto& entry : *games)
     if (entry.state.game_id == game_id) return &entry;
   return nullptr;
 }
@@ -63,15 +60,15 @@ const GameHistory::Entry* GameHistory::find_in(std::string_view table_id, std::s
 std::vector<GameSignalState> GameHistory::table_games(std::string_view table_id) const {
   std::shared_lock lock(mutex_);
   std::vector<GameSignalState> out;
-  if (auto it = tables_.find(table_id); it != tables_.end())
-    for (const auto& entry : it->second) out.push_back(entry.state);
+  if (const auto* games = tables_.find(table_id))
+    for (const auto& entry : *games) out.push_back(entry.state);
   return out;
 }
 
 boost::json::object GameHistory::to_json() const {
   std::shared_lock lock(mutex_);
   boost::json::object out;
-  for (const auto& [table_id, games] : tables_) out.emplace(table_id, games_json(games));
+  tables_.for_each([&](const std::string& table_id, const Games& games) { out.emplace(table_id, games_json(games)); });
   return out;
 }
 
@@ -82,10 +79,7 @@ void GameHistory::clear() {
 
 bool GameHistory::clear_table(std::string_view table_id) {
   std::unique_lock lock(mutex_);
-  auto it = tables_.find(table_id);
-  if (it == tables_.end()) return false;
-  tables_.erase(it);
-  return true;
+  return tables_.erase(table_id);
 }
 
 boost::json::object game_signal_details(std::string_view signal_type, std::string_view table_id,

@@ -2,14 +2,14 @@
 // Each table's recent games, oldest first, at most three per table, behind
 // one reader-writer lock; held in shared ownership so a delayed check can
 // reach it after its frame was handled. Keyed by the table text as the
-// frames carry it. Both game strategies keep one, each logging under its own
-// tag and target.
+// frames carry it, for the most recently updated tables. Both game
+// strategies keep one, each logging under its own tag and target.
 #include "sorn/src/analyzer/strategy/game_signal_state.hpp"
+#include "sorn/src/analyzer/strategy/recent_tables.hpp"
 
 #include <boost/json/object.hpp>
 
 #include <deque>
-#include <map>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -17,8 +17,6 @@
 #include <vector>
 
 namespace sorn_lib::analyzer::strategy {
-
-
 
 class GameHistory {
  public:
@@ -40,7 +38,8 @@ class GameHistory {
    public:
     explicit Writer(GameHistory& history) : history_(history), lock_(history.mutex_) {}
     // The table's game with this id, appended when missing; appending
-    // beyond three drops the oldest (each drop logged).
+    // beyond three drops the oldest (each drop logged). Counts as an update
+    // of the table, even when only looked up.
     Entry& find_or_create(std::string_view table_id, std::string_view game_id);
     // nullptr when the table or the game is not kept.
     Entry* find(std::string_view table_id, std::string_view game_id);
@@ -71,7 +70,7 @@ class GameHistory {
   std::string_view tag_;
   std::string_view log_target_;
   mutable std::shared_mutex mutex_;
-  std::map<std::string, Games, std::less<>> tables_;
+  RecentTables<Games> tables_;
 };
 
 // The details every game-signal parse result carries: filter "game_signal",

@@ -17,12 +17,6 @@ boost::json::array road_json(const Road& road) {
   return out;
 }
 
-template <class Map, class Value>
-void put(Map& map, std::string_view key, Value value) {
-  if (auto it = map.find(key); it != map.end()) it->second = std::move(value);
-  else map.emplace(std::string(key), std::move(value));
-}
-
 }  // namespace
 
 boost::json::object StatisticSnapshot::to_json() const {
@@ -36,20 +30,21 @@ boost::json::object StatisticSnapshot::to_json() const {
 
 void StatisticsStore::set(std::string_view table_id, StatisticSnapshot snapshot) {
   std::unique_lock lock(mutex_);
-  put(snapshots_, table_id, std::move(snapshot));
+  snapshots_.put(table_id, std::move(snapshot));
 }
 
 std::optional<StatisticSnapshot> StatisticsStore::get(std::string_view table_id) const {
   std::shared_lock lock(mutex_);
-  auto it = snapshots_.find(table_id);
-  if (it == snapshots_.end()) return std::nullopt;
-  return it->second;
+  const auto* found = snapshots_.find(table_id);
+  if (!found) return std::nullopt;
+  return *found;
 }
 
 boost::json::object StatisticsStore::to_json() const {
   std::shared_lock lock(mutex_);
   boost::json::object out(snapshots_.size());
-  for (const auto& [table_id, snapshot] : snapshots_) out.emplace(table_id, snapshot.to_json());
+  snapshots_.for_each(
+      [&](const std::string& table_id, const StatisticSnapshot& snapshot) { out.emplace(table_id, snapshot.to_json()); });
   return out;
 }
 
@@ -60,20 +55,21 @@ void StatisticsStore::clear() {
 
 void ShoeSummaries::set(std::string_view table_id, ShoeSummary summary) {
   std::unique_lock lock(mutex_);
-  put(summaries_, table_id, summary);
+  summaries_.put(table_id, summary);
 }
 
 std::optional<ShoeSummary> ShoeSummaries::get(std::string_view table_id) const {
   std::shared_lock lock(mutex_);
-  auto it = summaries_.find(table_id);
-  if (it == summaries_.end()) return std::nullopt;
-  return it->second;
+  const auto* found = summaries_.find(table_id);
+  if (!found) return std::nullopt;
+  return *found;
 }
 
 boost::json::object ShoeSummaries::to_json() const {
   std::shared_lock lock(mutex_);
   boost::json::object out(summaries_.size());
-  for (const auto& [table_id, summary] : summaries_) out.emplace(table_id, summary.to_json());
+  summaries_.for_each(
+      [&](const std::string& table_id, const ShoeSummary& summary) { out.emplace(table_id, summary.to_json()); });
   return out;
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 // Each table's roads and shoe string (StatisticSnapshot) and its shoe
 // counters (ShoeSummary), keyed by the table text the frames carry, each map behind its
-// own lock and never held together.
+// own lock and never held together; each keeps the most recently updated tables.
 #include "sorn/src/analyzer/strategy/game_signal_state.hpp"
+#include "sorn/src/analyzer/strategy/recent_tables.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/signal_messages.hpp"
 
 #include <boost/json/object.hpp>
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -37,7 +37,7 @@ class StatisticsStore {
 
  private:
   mutable std::shared_mutex mutex_;
-  std::map<std::string, StatisticSnapshot, std::less<>> snapshots_;
+  RecentTables<StatisticSnapshot> snapshots_;
 };
 
 class ShoeSummaries {
@@ -49,7 +49,7 @@ class ShoeSummaries {
 
  private:
   mutable std::shared_mutex mutex_;
-  std::map<std::string, ShoeSummary, std::less<>> summaries_;
+  RecentTables<ShoeSummary> summaries_;
 };
 
 }  // namespace sorn_lib::analyzer::strategy
