@@ -8,6 +8,7 @@
 #include "common/async/detail/wait_list.hpp"
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <cstddef>
@@ -77,12 +78,13 @@ class Broadcast {
       Core* c = core.get();
       for (;;) {
         std::optional<RecvResult<T>> out;
-        co_await detail::async_park(core, &Core::waiters, 0,
-                                    [this, c, &out] {
-                                      out = take(*c);
-                                      return out.has_value();
-                                    },
-                                    asio::use_awaitable);
+        auto ready = [this, c, &out] {
+          out = take(*c);
+          return out.has_value();
+        };
+        const auto cancel_state = co_await asio::this_coro::cancellation_state;
+        if (detail::ready_now(cancel_state, *c, ready)) co_return std::move(*out);
+        co_await detail::async_park(core, &Core::waiters, 0, ready, asio::use_awaitable);
         if (out) co_return std::move(*out);
       }
     }

@@ -9,6 +9,7 @@
 #include "common/async/detail/wait_list.hpp"
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <cstddef>
@@ -85,6 +86,8 @@ class Channel {
         }
         return outcome.has_value();
       };
+      const auto cancel_state = co_await asio::this_coro::cancellation_state;
+      if (detail::ready_now(cancel_state, *c, ready)) co_return *outcome;
       try {
         co_await detail::async_park(core, &Core::senders, 0, ready, asio::use_awaitable);
       } catch (...) {
@@ -107,6 +110,8 @@ class Channel {
         done = item.has_value() || c->closed;
         return done;
       };
+      const auto cancel_state = co_await asio::this_coro::cancellation_state;
+      if (detail::ready_now(cancel_state, *c, ready)) co_return item;
       try {
         co_await detail::async_park(core, &Core::receivers, 0, ready, asio::use_awaitable);
       } catch (...) {
@@ -128,6 +133,8 @@ class Channel {
         done = !c->items.empty() || c->closed;
         return done;
       };
+      const auto cancel_state = co_await asio::this_coro::cancellation_state;
+      if (detail::ready_now(cancel_state, *c, ready)) co_return;
       try {
         co_await detail::async_park(core, &Core::receivers, 0, ready, asio::use_awaitable);
       } catch (...) {

@@ -12,6 +12,7 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <chrono>
@@ -130,6 +131,8 @@ class RwLock {
   };
 
   asio::awaitable<ReadGuard> read() {
+    if (!cancelled(co_await asio::this_coro::cancellation_state))
+      if (auto guard = try_read()) co_return std::move(*guard);
     std::shared_ptr<Core> core = core_;
     Core* c = core.get();
     // A parked reader is granted by the releasing side before it wakes.
@@ -140,6 +143,8 @@ class RwLock {
   }
 
   asio::awaitable<WriteGuard> write() {
+    if (!cancelled(co_await asio::this_coro::cancellation_state))
+      if (auto guard = try_write()) co_return std::move(*guard);
     std::shared_ptr<Core> core = core_;
     Core* c = core.get();
     co_await detail::async_park(core, &Core::waiters, Core::kWrite,
@@ -177,6 +182,11 @@ class RwLock {
   }
 
  private:
+  // A cancelled caller takes the slow path, which reports the cancellation.
+  static bool cancelled(const asio::cancellation_state& state) {
+    return state.cancelled() != asio::cancellation_type::none;
+  }
+
   std::shared_ptr<Core> core_;
 };
 

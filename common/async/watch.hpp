@@ -7,6 +7,7 @@
 #include "common/async/detail/wait_list.hpp"
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <cstdint>
@@ -63,17 +64,18 @@ class WatchReceiver {
     Core* c = core.get();
     for (;;) {
       int answer = -1;
-      co_await detail::async_park(core, &Core::waiters, 0,
-                                  [c, this, &answer] {
-                                    if (c->version != seen_) {
-                                      seen_ = c->version;
-                                      answer = 1;
-                                    } else if (c->closed) {
-                                      answer = 0;
-                                    }
-                                    return answer >= 0;
-                                  },
-                                  asio::use_awaitable);
+      auto ready = [c, this, &answer] {
+        if (c->version != seen_) {
+          seen_ = c->version;
+          answer = 1;
+        } else if (c->closed) {
+          answer = 0;
+        }
+        return answer >= 0;
+      };
+      const auto cancel_state = co_await asio::this_coro::cancellation_state;
+      if (detail::ready_now(cancel_state, *c, ready)) co_return answer == 1;
+      co_await detail::async_park(core, &Core::waiters, 0, ready, asio::use_awaitable);
       if (answer >= 0) co_return answer == 1;
     }
   }

@@ -20,6 +20,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/cancellation_state.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
@@ -111,6 +112,18 @@ struct AbortOnCancel {
     if (list->abort(id)) owner->after_abort();
   }
 };
+
+// The fast path of a wait: `ready()` under the core's mutex, without
+// suspending the caller. A wait that can go on at once then completes inline
+// instead of through a post to the scheduler. A caller whose coroutine was
+// cancelled takes the slow path, which reports the cancellation as before,
+// and takes nothing.
+template <class Core, class Ready>
+bool ready_now(const asio::cancellation_state& state, Core& core, Ready& ready) {
+  if (state.cancelled() != asio::cancellation_type::none) return false;
+  std::lock_guard lock(core.mutex);
+  return ready();
+}
 
 // Completes at once when `ready()` (called under the core's mutex) says the
 // caller may go on; otherwise parks the caller on `list` until a wake.

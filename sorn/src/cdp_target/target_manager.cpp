@@ -51,9 +51,12 @@ asio::awaitable<void> TargetManager::set_target_session(std::string target_id, s
 }
 
 asio::awaitable<std::optional<std::string>> TargetManager::get_target_id_by_session(std::string session_id) {
-  auto sessions = co_await session_targets_.read();
-  auto found = sessions->find(session_id);
-  if (found == sessions->end()) co_return std::nullopt;
+  // Asked for every captured frame: a free lock is taken without a wait.
+  auto guard = session_targets_.try_read();
+  if (!guard) guard.emplace(co_await session_targets_.read());
+  const auto& sessions = **guard;
+  auto found = sessions.find(session_id);
+  if (found == sessions.end()) co_return std::nullopt;
   co_return found->second;
 }
 

@@ -120,7 +120,7 @@ class EvoStrategy final : public strategy::ParseStrategy {
     if (options_.ws_broadcast_enabled) broadcast_server_->broadcast(build());
   }
   void publish_table_list(std::vector<infrastructure::ws_broadcast::TableListItem> items) const;
-  void publish_balance(double balance) const;
+  void publish_table_list_and_balance(double balance) const;
   void on_broadcast_enabled(bool enabled);
   void on_broadcast_port_changed(std::uint16_t port);
   std::string strategy_info_text() const;

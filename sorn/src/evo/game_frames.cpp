@@ -11,6 +11,8 @@
 
 #include <fmt/ranges.h>
 
+#include <array>
+
 
 namespace sorn_lib::evo {
 
@@ -41,11 +43,14 @@ std::string debug_text(const std::optional<std::string_view>& text) {
 
 }  // namespace
 
-void EvoStrategy::publish_balance(double balance) const {
+// The table list goes before every balance; both reach each client in one
+// write.
+void EvoStrategy::publish_table_list_and_balance(double balance) const {
   if (!options_.ws_broadcast_enabled) return;
-  auto text = ws::make_signal_text(ws::balance_message(balance));
-  broadcast_server_->set_balance(text);
-  broadcast_server_->broadcast(std::move(text));
+  const std::array texts{tables_.table_list_text(), ws::make_signal_text(ws::balance_message(balance))};
+  broadcast_server_->set_table_list(texts[0]);
+  broadcast_server_->set_balance(texts[1]);
+  broadcast_server_->broadcast_together(texts);
 }
 
 strategy::ParseOutcome EvoStrategy::handle_balance(std::string_view url, std::uint64_t length,
@@ -63,8 +68,7 @@ strategy::ParseOutcome EvoStrategy::handle_balance(std::string_view url, std::ui
   }
   SORN_LOG_INFO(kLogTarget, "[Evo] WS balance received: {}", *balance);
 
-  broadcast_table_list();
-  publish_balance(*balance);
+  publish_table_list_and_balance(*balance);
 
   boost::json::object details(2);
   details.emplace("filter", "balance");

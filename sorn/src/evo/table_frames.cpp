@@ -91,7 +91,9 @@ std::string EvoStrategy::signal_table_id(std::string_view key) const { return ta
 
 void EvoStrategy::broadcast_table_list() const {
   if (!options_.ws_broadcast_enabled) return;
-  publish_table_list(tables_.active_items());
+  auto text = tables_.table_list_text();
+  broadcast_server_->set_table_list(text);
+  broadcast_server_->broadcast(std::move(text));
 }
 
 void EvoStrategy::publish_table_list(std::vector<ws::TableListItem> items) const {

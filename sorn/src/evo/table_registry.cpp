@@ -40,6 +40,7 @@ TableRegistry::Registered TableRegistry::replace_from_lobby(const std::vector<Lo
   }
   Registered out;
   std::unique_lock lock(tables_mutex_);
+  drop_list_text_locked();
   tables_.clear();
   for (const auto& entry : entries) {
     if (is_excluded_table_name(entry.table_name)) {
@@ -67,6 +68,7 @@ std::optional<TableRegistry::Subscribed> TableRegistry::subscribe(std::string_vi
     if (filtered_.contains(key)) return std::nullopt;
   }
   std::unique_lock lock(tables_mutex_);
+  drop_list_text_locked();
   if (auto it = tables_.find(key); it != tables_.end()) {
     it->second.active = true;
     return Subscribed{it->second, false};
@@ -80,6 +82,7 @@ std::optional<EvoTableInfo> TableRegistry::unsubscribe(std::string_view key) {
   std::unique_lock lock(tables_mutex_);
   auto it = tables_.find(key);
   if (it == tables_.end()) return std::nullopt;
+  drop_list_text_locked();
   it->second.active = false;
   return it->second;
 }
@@ -102,6 +105,25 @@ std::vector<infrastructure::ws_broadcast::TableListItem> TableRegistry::active_i
   return out;
 }
 
+infrastructure::ws_broadcast::SignalText TableRegistry::table_list_text() const {
+  std::shared_lock lock(tables_mutex_);
+  {
+    std::lock_guard text_lock(list_text_mutex_);
+    if (list_text_) return list_text_;
+  }
+  // Built under the read lock: no change can slip in before it is kept.
+  auto text = infrastructure::ws_broadcast::make_signal_text(
+      infrastructure::ws_broadcast::table_list_message(active_items_locked()));
+  std::lock_guard text_lock(list_text_mutex_);
+  list_text_ = text;
+  return text;
+}
+
+void TableRegistry::drop_list_text_locked() {
+  std::lock_guard text_lock(list_text_mutex_);
+  list_text_.reset();
+}
+
 std::vector<EvoTableInfo> TableRegistry::snapshot() const {
   std::shared_lock lock(tables_mutex_);
   std::vector<EvoTableInfo> out;
@@ -112,6 +134,7 @@ std::vector<EvoTableInfo> TableRegistry::snapshot() const {
 
 std::vector<std::string> TableRegistry::remove_inactive() {
   std::unique_lock lock(tables_mutex_);
+  drop_list_text_locked();
   std::vector<std::string> removed;
   for (auto it = tables_.begin(); it != tables_.end();) {
     if (it->second.active) {

@@ -3,11 +3,13 @@
 // and the keys the last lobby frame excluded by name. Each collection has
 // its own lock; the only nesting is tables, then filtered keys.
 #include "sorn/src/infrastructure/ws_broadcast/signal_messages.hpp"
+#include "sorn/src/infrastructure/ws_broadcast/signal_queue.hpp"
 
 #include <boost/json/object.hpp>
 
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <shared_mutex>
@@ -63,17 +65,25 @@ class TableRegistry {
   // The record's table_id when it has one, else the key.
   std::string signal_table_id(std::string_view key) const;
   std::vector<infrastructure::ws_broadcast::TableListItem> active_items() const;
+  // The "table_list" text of the active tables, built once and kept until
+  // the registry changes.
+  infrastructure::ws_broadcast::SignalText table_list_text() const;
   std::vector<EvoTableInfo> snapshot() const;
   // Removes the inactive records; their keys in map order.
   std::vector<std::string> remove_inactive();
 
  private:
   std::vector<infrastructure::ws_broadcast::TableListItem> active_items_locked() const;
+  // Every change calls this under the write lock of the tables.
+  void drop_list_text_locked();
 
   mutable std::shared_mutex tables_mutex_;
   std::map<std::string, EvoTableInfo, std::less<>> tables_;
   mutable std::shared_mutex filtered_mutex_;
   std::set<std::string, std::less<>> filtered_;
+  // Taken only while the tables' lock is held, shared or not.
+  mutable std::mutex list_text_mutex_;
+  mutable infrastructure::ws_broadcast::SignalText list_text_;
 };
 
 }  // namespace sorn_lib::evo

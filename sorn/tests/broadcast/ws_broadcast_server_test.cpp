@@ -24,6 +24,8 @@ namespace asio = boost::asio;
 using namespace broadcast_test;
 using namespace std::chrono_literals;
 using sorn_lib::infrastructure::ws_broadcast::BetRequestReceiver;
+using sorn_lib::infrastructure::ws_broadcast::make_signal_text;
+using sorn_lib::infrastructure::ws_broadcast::SignalText;
 using sorn_lib::infrastructure::ws_broadcast::WsBroadcastServer;
 
 class WsBroadcastServerTest : public ::testing::Test {
@@ -105,6 +107,50 @@ TEST_F(WsBroadcastServerTest, StreamsEveryTextToEveryClientInOrder) {
     EXPECT_EQ(first->read_text(), "text " + std::to_string(i));
     EXPECT_EQ(second->read_text(), "text " + std::to_string(i));
   }
+}
+
+// Texts that wait together go out in one write, each still its own
+// message: lengths on both sides of every frame header size, and more texts
+// than one write takes.
+TEST_F(WsBroadcastServerTest, TextsSentTogetherArriveAsTheirOwnMessagesInOrder) {
+  auto client = start_and_connect();
+  ASSERT_TRUE(client);
+  std::vector<SignalText> together;
+  std::vector<std::string> expected{"first"};
+  for (const std::size_t length : {0, 1, 125, 126, 127, 65535, 65536, 200000}) {
+    expected.push_back(std::string(length, static_cast<char>('a' + together.size())));
+    together.push_back(make_signal_text(expected.back()));
+  }
+  for (int i = 0; i < 100; ++i) {
+    expected.push_back("small " + std::to_string(i));
+    together.push_back(make_signal_text(expected.back()));
+  }
+  expected.push_back("last");
+
+  server->broadcast("first");
+  server->broadcast_together(together);
+  server->broadcast("last");
+  for (const auto& text : expected) {
+    const auto got = client->read_text();
+    ASSERT_TRUE(got) << "waiting for a text of " << text.size() << " bytes";
+    ASSERT_EQ(*got, text);
+  }
+}
+
+// A client that vanishes without a close frame is dropped; the others keep
+// getting every text.
+TEST_F(WsBroadcastServerTest, ADeadClientIsDroppedAndTheOthersGoOn) {
+  auto dead = start_and_connect();
+  auto alive = TestClient::connect(port, {});
+  ASSERT_TRUE(dead && alive);
+  server->broadcast("before");
+  ASSERT_EQ(dead->read_text(), "before");
+  ASSERT_EQ(alive->read_text(), "before");
+
+  dead.reset();
+  for (int i = 0; i < 50; ++i) server->broadcast("text " + std::to_string(i));
+  EXPECT_TRUE(logs.wait_for("[WsBroadcast] Handler for 127.0.0.1:", 1));
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(alive->read_text(), "text " + std::to_string(i));
 }
 
 TEST_F(WsBroadcastServerTest, StrategyInfoReachesOnlyLaterClients) {

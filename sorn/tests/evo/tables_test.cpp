@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace evo_test {
 namespace {
 
@@ -101,6 +103,58 @@ TEST(EvoTableList, ActiveTablesAreListedOnEveryBalance) {
   // they are.
   EXPECT_EQ(h.evo().signal_table_id("t1"), "t1");
   EXPECT_EQ(h.evo().signal_table_id("never"), "never");
+}
+
+// The list text is built once and kept between balances, until the
+// registry changes: every kind of change reaches the next balance.
+TEST(EvoTableList, EveryRegistryChangeReachesTheNextBalance) {
+  EvoHarness h;
+  h.feed(lobby(R"({"tableId":"t1","tableName":"Alpha"},{"tableId":"t2","tableName":"Beta"})"));
+  ASSERT_EQ(h.signals(), Texts{std::string(kEmptyList)});
+  const std::string balance = R"({"balance":1.0,"stype":"balance"})";
+  const std::string t1 = R"({"tid":"t1","title":"Alpha"})";
+  const std::string t2 = R"({"tid":"t2","title":"Beta"})";
+  const auto list = [](const std::string& items) {
+    return R"({"stype":"table_list","tables":[)" + items + "]}";
+  };
+
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    Texts expected;  // what the change and the balance after it send
+  } steps[] = {
+      {"subscribe t1", [&] { h.feed_sent(R"({"type":"widget.subscribeTable","args":{"tableId":"t1"}})"); },
+       {list(t1), balance}},
+      {"nothing", [] {}, {list(t1), balance}},
+      {"subscribe t2", [&] { h.feed_sent(R"({"type":"widget.subscribeTable","args":{"tableId":"t2"}})"); },
+       {list(t1 + "," + t2), balance}},
+      {"unsubscribe t1", [&] { h.feed_sent(R"({"type":"widget.unsubscribeTable","args":{"tableId":"t1"}})"); },
+       {list(t2), balance}},
+      {"remove inactive",
+       [&] { ASSERT_TRUE(h.evo().execute_command("remove_inactive_tables", nullptr).ok()); },
+       {list(t2), list(t2), balance}},
+      {"new lobby", [&] { h.feed(lobby(R"({"tableId":"t1","tableName":"Alpha"})")); },
+       {std::string(kEmptyList), std::string(kEmptyList), balance}},
+      {"subscribe t1 again", [&] { h.feed_sent(R"({"type":"widget.subscribeTable","args":{"tableId":"t1"}})"); },
+       {list(t1), balance}},
+  };
+  for (const auto& step : steps) {
+    step.apply();
+    h.feed(R"({"type":"balanceUpdated","args":{"balance":1}})");
+    EXPECT_EQ(h.signals(), step.expected) << step.change;
+  }
+}
+
+TEST(EvoTableRegistry, TheListTextIsKeptUntilTheRegistryChanges) {
+  sorn_lib::evo::TableRegistry registry;
+  const auto first = registry.table_list_text();
+  EXPECT_EQ(*first, kEmptyList);
+  EXPECT_EQ(registry.table_list_text().get(), first.get());
+  registry.subscribe("t1");
+  const auto second = registry.table_list_text();
+  EXPECT_NE(second.get(), first.get());
+  EXPECT_EQ(*second, R"({"stype":"table_list","tables":[{"tid":"t1","title":"t1"}]})");
+  EXPECT_EQ(registry.table_list_text().get(), second.get());
 }
 
 // Nothing done while broadcasting is off is kept for a later greeting: a

@@ -3,7 +3,9 @@
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/origin_policy.hpp"
+#include "sorn/src/infrastructure/ws_broadcast/serial_write_stream.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/signal_messages.hpp"
+#include "sorn/src/infrastructure/ws_broadcast/text_frames.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
@@ -32,7 +34,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using namespace asio::experimental::awaitable_operators;
-using WebSocket = websocket::stream<beast::tcp_stream>;
+using WebSocket = websocket::stream<SerialWriteStream>;
 
 constexpr auto kHandshakeTimeout = std::chrono::seconds(10);
 constexpr auto kStopGrace = std::chrono::seconds(5);
@@ -40,18 +42,22 @@ constexpr std::size_t kMaxRequestHeader = 16 * 1024;
 constexpr std::size_t kMaxClientMessage = 1024 * 1024;
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
-// One client's state, shared by the reading and the writing half. Both run
-// on the connection's strand, so at most one read and one write are ever
-// outstanding and no lock is needed.
+// One client's state, shared by the reading half, the writing half and the
+// stop watch. All run on the connection's strand, so no lock is needed.
 struct Connection {
-  Connection(asio::ip::tcp::socket socket, std::string peer_address, ConnectionContext shared)
+  Connection(asio::ip::tcp::socket socket, std::string peer_address,
+             std::shared_ptr<ClientOutbox> client_outbox, ConnectionContext shared)
       : ws(std::move(socket)),
         ended(ws.get_executor(), std::chrono::steady_clock::time_point::max()),
         peer(std::move(peer_address)),
+        outbox(std::move(client_outbox)),
         context(std::move(shared)) {}
 
   // Wakes the other halves' waits, now and later.
-  void end() { ended.expires_at(std::chrono::steady_clock::time_point::min()); }
+  void end() {
+    ended.expires_at(std::chrono::steady_clock::time_point::min());
+    outbox->end();
+  }
   // Ends the connection without a close frame: pending reads and writes fail.
   void abort() {
     end();
@@ -64,6 +70,7 @@ struct Connection {
   asio::steady_timer ended;
   bool closing = false;  // the server sent its close frame
   std::string peer;
+  std::shared_ptr<ClientOutbox> outbox;
   ConnectionContext context;
 };
 
@@ -72,7 +79,7 @@ std::string_view view(beast::string_view text) { return {text.data(), text.size(
 // Reads the upgrade request itself, so the Origin can be checked before
 // anything is accepted. A failure is returned as its text.
 asio::awaitable<std::optional<std::string>> accept_handshake(WebSocket& ws) {
-  auto& stream = ws.next_layer();
+  auto& stream = ws.next_layer().next_layer();
   beast::flat_buffer buffer;
   http::request_parser<http::empty_body> parser;
   parser.header_limit(kMaxRequestHeader);
@@ -190,78 +197,83 @@ asio::awaitable<void> close_from_server(Connection& c) {
   co_await c.ws.async_close(websocket::close_reason{}, use_tuple);
 }
 
+// Texts that waited together go out in one write, each its own message.
+asio::awaitable<boost::system::error_code> send_texts(Connection& c, TextFrames& frames,
+                                                      const std::vector<SignalText>& texts) {
+  // After the client's close frame was answered nothing more may be sent.
+  if (!c.ws.is_open()) co_return websocket::error::closed;
+  frames.assign(texts);
+  auto [ec, written] = co_await c.ws.next_layer().async_write_some(frames.buffers(), use_tuple);
+  co_return ec;
+}
+
 // The writing half: every signal text in order, until stop, a failed send or
-// the end of the reading half.
-asio::awaitable<void> write_signals(Connection& c, SignalQueue::Receiver& signals) {
-  auto& stop = c.context.stop;
+// the end of the connection.
+asio::awaitable<void> write_signals(Connection& c) {
+  TextFrames frames;
   for (;;) {
-    // A stop goes before texts still queued.
-    if (stop.get()) {
+    auto batch = co_await c.outbox->next(kTextsPerWrite);
+    if (batch.ended) break;
+    if (batch.stop) {
       co_await close_from_server(c);
       break;
     }
-    auto next = co_await (signals.recv() || stop.changed() || c.ended.async_wait(use_tuple));
-    if (next.index() == 2) break;
-    if (next.index() == 1) {
-      // A stop signal whose sender is gone counts as a stop.
-      if (std::get<1>(next) && !stop.get()) continue;
-      co_await close_from_server(c);
-      break;
-    }
-    const auto& received = std::get<0>(next);
-    if (received.kind == sorn::async::RecvResult<SignalText>::lagged) {
+    if (batch.skipped != 0)
       SORN_LOG_WARN(kLogTarget, "[WsBroadcast] Client {} lagged, skipped {} messages", c.peer,
-                    received.skipped);
-      continue;
-    }
-    if (received.kind == sorn::async::RecvResult<SignalText>::closed) {
-      co_await close_from_server(c);
-      break;
-    }
-    if (const auto ec = co_await send_text(c.ws, *received.value)) {
+                    batch.skipped);
+    if (batch.texts.empty()) continue;
+    if (const auto ec = co_await send_texts(c, frames, batch.texts)) {
       if (!c.has_ended())
         SORN_LOG_DEBUG(kLogTarget, "[WsBroadcast] Send to {} failed: {}", c.peer, ec.message());
       c.abort();  // ends the read still outstanding on the broken stream
       break;
     }
+    c.outbox->written();
   }
   c.end();
 }
 
-// A client that takes nothing keeps a write pending for ever (in the
-// greeting or the stream), and the writing half never gets to its close
-// frame: after a stop such a connection gets a few seconds, then its socket
-// is closed under it.
+// The stop, watched once per connection. A client that takes nothing keeps
+// a write pending for ever (in the greeting or the stream), and the writing
+// half never gets to its close frame: after a stop such a connection gets a
+// few seconds, then its socket is closed under it.
 asio::awaitable<void> enforce_stop(Connection& c) {
-  auto stop = c.context.stop;  // a receiver of its own: the writer waits on the other
-  const auto first = co_await (stop.changed() || c.ended.async_wait(use_tuple));
-  if (first.index() == 1) co_return;
+  if (!co_await c.outbox->stopped()) co_return;
   asio::steady_timer grace(c.ws.get_executor(), kStopGrace);
   const auto outcome = co_await (grace.async_wait(use_tuple) || c.ended.async_wait(use_tuple));
   if (outcome.index() == 0) c.abort();
 }
 
 // The greeting, then both halves; false when the greeting failed.
-asio::awaitable<bool> greet_and_serve(Connection& c, SignalQueue::Receiver& signals) {
+asio::awaitable<bool> greet_and_serve(Connection& c) {
   const bool greeted = co_await send_greeting(c);
-  if (greeted) co_await (read_requests(c) && write_signals(c, signals));
+  if (greeted) co_await (read_requests(c) && write_signals(c));
   c.end();  // releases enforce_stop
   co_return greeted;
 }
 
+// Takes the outbox out of the fanout however the handler ends.
+struct LeaveFanout {
+  ~LeaveFanout() { signals->leave(*outbox); }
+  std::shared_ptr<SignalFanout> signals;
+  std::shared_ptr<ClientOutbox> outbox;
+};
+
 }  // namespace
 
 asio::awaitable<void> handle_broadcast_client(asio::ip::tcp::socket socket, std::string peer,
-                                              SignalQueue::Receiver signals,
+                                              std::shared_ptr<ClientOutbox> outbox,
                                               ConnectionContext context) {
-  Connection c(std::move(socket), std::move(peer), std::move(context));
+  const LeaveFanout leave{context.signals, outbox};
+  Connection c(std::move(socket), std::move(peer), std::move(outbox), std::move(context));
   if (auto failure = co_await accept_handshake(c.ws)) {
     SORN_LOG_ERROR(kLogTarget, "[WsBroadcast] WebSocket handshake failed for {}: {}", c.peer,
                    *failure);
+    c.end();
     co_return;
   }
   // The stop bound covers the greeting too.
-  const bool greeted = co_await (greet_and_serve(c, signals) && enforce_stop(c));
+  const bool greeted = co_await (greet_and_serve(c) && enforce_stop(c));
   if (!greeted) co_return;
   SORN_LOG_INFO(kLogTarget, "[WsBroadcast] Handler for {} terminated", c.peer);
 }

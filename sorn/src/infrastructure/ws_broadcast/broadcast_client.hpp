@@ -10,16 +10,18 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <memory>
 #include <string>
 
 namespace sorn_lib::infrastructure::ws_broadcast {
 
-// `signals` was subscribed when the connection was accepted, so nothing
-// broadcast during the handshake and greeting is lost. The socket's executor
-// must be a strand: the handler's two halves share the stream through it.
+// `outbox` joined the fanout when the connection was accepted, so nothing
+// broadcast during the handshake and greeting is lost; the handler makes it
+// leave when it ends. The socket's executor must be a strand: the handler's
+// halves share the stream through it, and the outbox wakes the writer there.
 boost::asio::awaitable<void> handle_broadcast_client(boost::asio::ip::tcp::socket socket,
                                                      std::string peer,
-                                                     SignalQueue::Receiver signals,
+                                                     std::shared_ptr<ClientOutbox> outbox,
                                                      ConnectionContext context);
 
 }  // namespace sorn_lib::infrastructure::ws_broadcast

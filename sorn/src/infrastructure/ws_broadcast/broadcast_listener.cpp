@@ -47,11 +47,12 @@ asio::awaitable<void> run_broadcast_listener(std::uint16_t port,
     }
     std::string peer = address_text(client);
     SORN_LOG_INFO(kLogTarget, "[WsBroadcast] Client connected: {}", peer);
-    // Subscribed before the handshake: what is broadcast meanwhile waits.
-    auto signals = context.signals->subscribe();
+    // Joined before the handshake: what is broadcast meanwhile waits.
     auto client_executor = client.get_executor();
+    auto outbox = std::make_shared<ClientOutbox>(client_executor);
+    context.signals->join(context.run, outbox);
     spawn_detached(client_executor, handle_broadcast_client(std::move(client), std::move(peer),
-                                                            std::move(signals), context));
+                                                            std::move(outbox), context));
   }
   SORN_LOG_INFO(kLogTarget, "[WsBroadcast] Server shutting down");
 }

@@ -1,10 +1,8 @@
 #pragma once
 // What travels to the clients: complete message texts, shared and immutable,
 // so a text written once by a strategy reaches every connection without a
-// copy. Each subscribed connection keeps up to 256 of them; one that falls
+// copy. Each connected client keeps up to 256 of them; one that falls
 // further behind loses the oldest and is told how many.
-#include "common/async/broadcast.hpp"
-
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -13,7 +11,6 @@
 namespace sorn_lib::infrastructure::ws_broadcast {
 
 using SignalText = std::shared_ptr<const std::string>;
-using SignalQueue = sorn::async::Broadcast<SignalText>;
 
 inline constexpr std::size_t kSignalQueueCapacity = 256;
 

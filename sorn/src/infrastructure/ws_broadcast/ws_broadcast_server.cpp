@@ -1,11 +1,10 @@
 #include "sorn/src/infrastructure/ws_broadcast/ws_broadcast_server.hpp"
 
-#include "common/async/watch.hpp"
 #include "common/log/log.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/broadcast_listener.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/kept_messages.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/listening_socket.hpp"
-#include "sorn/src/infrastructure/ws_broadcast/signal_queue.hpp"
+#include "sorn/src/infrastructure/ws_broadcast/signal_fanout.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/spawn_detached.hpp"
 
 namespace sorn_lib::infrastructure::ws_broadcast {
@@ -14,10 +13,10 @@ namespace asio = boost::asio;
 
 namespace {
 
-// What start() leaves for stop(): the stop signal every task of this start
-// watches, and the listening socket to close.
+// What start() leaves for stop(): the run whose connections to stop, and
+// the listening socket to close.
 struct Run {
-  sorn::async::WatchSender<bool> stop;
+  std::uint64_t id;
   std::shared_ptr<ListeningSocket> socket;
 };
 
@@ -26,13 +25,13 @@ struct Run {
 struct WsBroadcastServer::State {
   State(asio::any_io_executor ex, BetRequestQueue bet_queue)
       : executor(ex),
-        signals(std::make_shared<SignalQueue>(ex, kSignalQueueCapacity)),
+        signals(std::make_shared<SignalFanout>()),
         kept(std::make_shared<KeptMessages>()),
         bets(std::move(bet_queue.sender)),
         bet_receiver(std::move(bet_queue.receiver)) {}
 
   asio::any_io_executor executor;
-  std::shared_ptr<SignalQueue> signals;
+  std::shared_ptr<SignalFanout> signals;
   std::shared_ptr<KeptMessages> kept;
   BetRequestSender bets;
 
@@ -57,18 +56,19 @@ WsBroadcastServer::~WsBroadcastServer() { stop(); }
 void WsBroadcastServer::start(std::uint16_t port) {
   if (state_->running.load()) stop();
 
-  auto stop_signal = sorn::async::make_watch<bool>(state_->executor, false);
   auto socket = std::make_shared<ListeningSocket>(state_->executor);
-  ConnectionContext context{state_->signals, state_->bets, state_->kept,
-                            std::move(stop_signal.receiver)};
+  std::uint64_t run_id = 0;
   std::optional<Run> replaced;
   {
+    // Numbered under the lock: a replaced run is always an older one.
     std::lock_guard lock(state_->run_mutex);
-    replaced = std::exchange(state_->run, Run{std::move(stop_signal.sender), socket});
+    run_id = state_->signals->begin_run();
+    replaced = std::exchange(state_->run, Run{run_id, socket});
   }
+  ConnectionContext context{state_->signals, state_->bets, state_->kept, run_id};
   // A start that raced another one: the run it replaced still gets stopped.
   if (replaced) {
-    replaced->stop.send(true);
+    state_->signals->stop_run(replaced->id);
     replaced->socket->close();
   }
   state_->running.store(true);
@@ -82,7 +82,7 @@ void WsBroadcastServer::stop() {
     run.swap(state_->run);
   }
   if (run) {
-    run->stop.send(true);
+    state_->signals->stop_run(run->id);
     SORN_LOG_INFO(kLogTarget, "[WsBroadcast] Shutdown signal sent");
     run->socket->close();
   }
@@ -112,6 +112,10 @@ void WsBroadcastServer::set_snapshot(std::string table_id, std::string text) {
 }
 
 void WsBroadcastServer::broadcast(SignalText text) { state_->signals->send(std::move(text)); }
+
+void WsBroadcastServer::broadcast_together(std::span<const SignalText> texts) {
+  state_->signals->send(texts);
+}
 
 void WsBroadcastServer::set_table_list(SignalText text) { state_->kept->table_list.set(std::move(text)); }
 

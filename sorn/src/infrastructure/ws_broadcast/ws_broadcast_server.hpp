@@ -2,8 +2,8 @@
 // WsBroadcastServer: the signal WebSocket server on 127.0.0.1. It keeps what
 // a new client is greeted with (table list, balance, strategy info, the last
 // "shoe" text of each table), carries every signal text to all connected
-// clients (up to 256 queued per client; a client further behind loses the
-// oldest) and queues clients' bet requests (64) for the owning strategy's bet
+// clients (straight into each client's outbox, up to 256 waiting per client;
+// a client further behind loses the oldest) and queues clients' bet requests (64) for the owning strategy's bet
 // handler. It never builds messages: texts come complete from the strategies
 // and go out byte for byte.
 //
@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace sorn_lib::infrastructure::ws_broadcast {
@@ -53,6 +54,8 @@ class WsBroadcastServer {
   void set_table_list(SignalText text);
   void set_balance(SignalText text);
   void set_snapshot(std::string table_id, SignalText text);
+  // Texts that go to every client in this order and in one write.
+  void broadcast_together(std::span<const SignalText> texts);
 
   // The bet request queue's receiving end: the first call gets it, every
   // later call nullopt. The queue lives as long as the server.
