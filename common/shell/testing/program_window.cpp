@@ -21,6 +21,18 @@ bool wait_for_text(const std::string& path, const std::string& text, ChildProces
 
 }  // namespace
 
+bool wait_for_repaint(WindowSteps& steps, std::chrono::milliseconds limit) {
+  auto first = steps.display.capture(steps.window);
+  if (!first) return false;
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto next = steps.display.capture(steps.window);
+    if (next && next->rgb != first->rgb) return true;
+  }
+  return false;
+}
+
 ProgramWindowResult run_program_window(const ProgramWindowRun& run) {
   ProgramWindowResult result;
   auto xvfb = Xvfb::start();
