@@ -26,9 +26,10 @@ struct WindowSteps {
 
 // For a step after the page's state changed without a console line of its
 // own to follow: waits until the window shows other pixels than when called
-// (the page's render after that state has reached the screen), or until the
-// limit. A state already painted when called counts once anything on the
-// page moves again (a countdown, an animation).
+// (the page's render after that state has reached the screen), then gives
+// the page a moment to finish that picture (canvases, entry animations), or
+// until the limit. A state already painted when called counts once anything
+// on the page moves again (a countdown, an animation).
 bool wait_for_repaint(WindowSteps& steps, std::chrono::milliseconds limit);
 
 struct ProgramWindowRun {
