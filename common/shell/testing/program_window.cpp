@@ -9,6 +9,7 @@ namespace sorn::shell::testing {
 namespace {
 
 constexpr std::chrono::seconds kStepLimit{60};
+constexpr std::chrono::milliseconds kSettle{1500};
 
 bool wait_for_text(const std::string& path, const std::string& text, ChildProcess& child) {
   auto deadline = std::chrono::steady_clock::now() + kStepLimit;
@@ -20,6 +21,23 @@ bool wait_for_text(const std::string& path, const std::string& text, ChildProces
 }
 
 }  // namespace
+
+bool wait_for_repaint(WindowSteps& steps, std::chrono::milliseconds limit) {
+  auto first = steps.display.capture(steps.window);
+  if (!first) return false;
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto next = steps.display.capture(steps.window);
+    if (next && next->rgb != first->rgb) {
+      // The first changed picture can be the render's own: canvases drawn
+      // in effects and entry animations follow within a few frames.
+      std::this_thread::sleep_for(kSettle);
+      return true;
+    }
+  }
+  return false;
+}
 
 ProgramWindowResult run_program_window(const ProgramWindowRun& run) {
   ProgramWindowResult result;

@@ -7,6 +7,7 @@
 #include "common/shell/testing/child_process.hpp"
 #include "common/shell/testing/x_window.hpp"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +23,14 @@ struct WindowSteps {
   unsigned long window;
   std::function<bool(const std::string& text)> wait_for_stderr;
 };
+
+// For a step after the page's state changed without a console line of its
+// own to follow: waits until the window shows other pixels than when called
+// (the page's render after that state has reached the screen), then gives
+// the page a moment to finish that picture (canvases, entry animations), or
+// until the limit. A state already painted when called counts once anything
+// on the page moves again (a countdown, an animation).
+bool wait_for_repaint(WindowSteps& steps, std::chrono::milliseconds limit);
 
 struct ProgramWindowRun {
   std::string program;

@@ -2,8 +2,8 @@
 // bridge double, 60 tables each receiving a shoe or timer frame 5 times a
 // second, every section on, patterns loaded and engine replies answered at
 // once. After a warm-up, a Chromium trace of the run gives the renderer main
-// thread's busy time; each frame sent is charged with the busy time from its
-// sending until the next frame's.
+// thread's busy time (wall and CPU); each frame sent is charged with the busy
+// time from its sending until the next frame's.
 //
 //   npm run bench [-- <seconds> [<warm-up seconds>]]
 //   BENCH_SECONDS=30 BENCH_WARMUP_SECONDS=5 npm run bench
@@ -139,7 +139,10 @@ function quantile(sorted, q) {
 }
 
 // Busy time per frame from the trace: top-level tasks of the renderer's main
-// thread, clipped to the slot between one frame mark and the next.
+// thread, clipped to the slot between one frame mark and the next. Each is
+// read twice: wall time (what the page's timers feel) and the thread's CPU
+// time. On a loaded machine the thread waits for a core inside its tasks, so
+// wall time grows with the load while CPU time measures the page's own work.
 function busyPerFrame(trace) {
   const events = trace.traceEvents ?? trace;
   const mainThreads = new Set(
@@ -154,26 +157,49 @@ function busyPerFrame(trace) {
     .sort((a, b) => a - b);
   const tasks = events
     .filter((e) => e.ph === 'X' && onMain(e) && (e.name === 'ThreadControllerImpl::RunTask' || e.name === 'RunTask'))
-    .map((e) => [e.ts, e.ts + (e.dur ?? 0)])
-    .sort((a, b) => a[0] - b[0]);
-  // Nested RunTask events lie inside top-level ones: merge into busy spans.
+    .map((e) => ({ start: e.ts, end: e.ts + (e.dur ?? 0), cpu: e.tdur ?? e.dur ?? 0 }))
+    .sort((a, b) => a.start - b.start);
+  // Nested RunTask events lie inside top-level ones: merge into busy spans,
+  // counting the CPU time of the outermost tasks only.
   const spans = [];
-  for (const [s, e] of tasks) {
+  for (const task of tasks) {
     const last = spans[spans.length - 1];
-    if (last && s <= last[1]) last[1] = Math.max(last[1], e);
-    else spans.push([s, e]);
+    if (last && task.start < last.end) {
+      if (task.end > last.end) {
+        last.end = task.end;
+        last.cpu += task.cpu;
+      }
+    } else spans.push({ ...task });
   }
   const busy = [];
+  const cpu = [];
   let j = 0;
   for (let i = 0; i + 1 < marks.length; i++) {
     const from = marks[i];
     const to = marks[i + 1];
-    while (j < spans.length && spans[j][1] <= from) j++;
-    let sum = 0;
-    for (let k = j; k < spans.length && spans[k][0] < to; k++) sum += Math.min(to, spans[k][1]) - Math.max(from, spans[k][0]);
-    busy.push(sum / 1000);
+    while (j < spans.length && spans[j].end <= from) j++;
+    let wall = 0;
+    let thread = 0;
+    for (let k = j; k < spans.length && spans[k].start < to; k++) {
+      const span = spans[k];
+      const part = Math.min(to, span.end) - Math.max(from, span.start);
+      wall += part;
+      if (span.end > span.start) thread += (span.cpu * part) / (span.end - span.start);
+    }
+    busy.push(wall / 1000);
+    cpu.push(thread / 1000);
   }
-  return { busy, frames: marks.length, threads: mainThreads.size };
+  return { busy, cpu, frames: marks.length, threads: mainThreads.size };
+}
+
+function figures(perFrame, seconds) {
+  const sorted = [...perFrame].sort((a, b) => a - b);
+  const total = perFrame.reduce((a, b) => a + b, 0);
+  return {
+    share: `${((total / (seconds * 1000)) * 100).toFixed(1)} % of the run`,
+    perFrame: `median ${quantile(sorted, 0.5).toFixed(3)} ms, p95 ${quantile(sorted, 0.95).toFixed(3)} ms, max ${sorted[sorted.length - 1].toFixed(3)} ms`,
+    p95: quantile(sorted, 0.95),
+  };
 }
 
 async function main() {
@@ -218,15 +244,15 @@ async function main() {
     await page.evaluate(() => window.__benchTimers.forEach(clearInterval));
     const cards = await page.locator('.table-card').count();
 
-    const { busy, frames, threads } = busyPerFrame(JSON.parse(buffer.toString('utf8')));
+    const { busy, cpu, frames, threads } = busyPerFrame(JSON.parse(buffer.toString('utf8')));
     if (threads === 0 || busy.length === 0) throw new Error('the trace holds no frame on the renderer main thread');
-    const sorted = [...busy].sort((a, b) => a - b);
-    const total = busy.reduce((a, b) => a + b, 0);
-    const p95 = quantile(sorted, 0.95);
+    const wall = figures(busy, seconds);
+    const thread = figures(cpu, seconds);
     console.log(`frames sent: ${frames} of the ${seconds * TABLES * FRAMES_PER_TABLE_PER_SECOND} due (late timers drop ticks), cards shown: ${cards}`);
-    console.log(`main thread busy: ${((total / (seconds * 1000)) * 100).toFixed(1)} % of the run`);
-    console.log(`busy time per frame: median ${quantile(sorted, 0.5).toFixed(3)} ms, p95 ${p95.toFixed(3)} ms, max ${sorted[sorted.length - 1].toFixed(3)} ms`);
-    console.log(`goal p95 <= ${GOAL_MS} ms: ${p95 <= GOAL_MS ? 'met' : 'not met'}`);
+    console.log(`main thread busy: ${wall.share}; its CPU time: ${thread.share}`);
+    console.log(`busy time per frame: ${wall.perFrame}`);
+    console.log(`CPU time per frame: ${thread.perFrame}`);
+    console.log(`goal p95 <= ${GOAL_MS} ms: ${wall.p95 <= GOAL_MS ? 'met' : 'not met'} (CPU time: ${thread.p95 <= GOAL_MS ? 'met' : 'not met'})`);
     bridge.dispose();
   } finally {
     await session?.close().catch((error) => console.error(String(error)));

@@ -82,6 +82,11 @@ TEST(SornRuvuWindow, SampleModeFillsTheBoard) {
           [&](sorn::shell::testing::WindowSteps& steps) -> std::string {
             if (!steps.wait_for_stderr("[sample] 샘플 데이터 12개 테이블 로드 완료")) return "no table line";
             if (!steps.wait_for_stderr("[sample] 샘플 패턴 10개 + 패턴 픽 2개 방 로드 완료")) return "no pattern line";
+            // The rest of the sample loads without a line of its own, and the
+            // board renders it a frame later: the capture must not show the
+            // board half loaded.
+            if (!sorn::shell::testing::wait_for_repaint(steps, std::chrono::seconds(20)))
+              return "the window did not repaint after the sample loaded";
             return "";
           },
   });

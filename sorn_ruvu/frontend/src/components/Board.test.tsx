@@ -1,14 +1,18 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { BoardStore } from '../board/store';
+import { formatAmount } from '../board/decimal';
 import { onTauriMessage } from '../board/dispatch';
 import { fakeStore, settle } from '../board/testing';
 import { Board, Toolbar } from './Board';
 
 let root: HTMLElement;
+let beadDraws: unknown[][];
 beforeEach(() => {
+  beadDraws = [];
   window.drawBigRoad = () => undefined;
-  window.drawBeadPlate = () => undefined;
+  window.drawBeadPlate = (...args) => void beadDraws.push(args);
   root = document.createElement('div');
   document.body.append(root);
 });
@@ -91,5 +95,63 @@ describe('board', () => {
     const grid = card('all', 'Speed').querySelector('.pattern3-grid')!;
     const rows = [...grid.querySelectorAll('tr')].map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent));
     expect(rows).toEqual([['O', 'X', ''], ['X', '', ''], ['X', 'X', ''], ['승', '패', '']]);
+  });
+});
+
+// Cards skip renders whose keys did not change: every change a card shows,
+// made in the store the way the board makes it (in place or by replacing),
+// must still reach the card.
+describe('a card shown again', () => {
+  const TID = 'abcdefghijk';
+  const speed = () =>
+    [...root.querySelectorAll('[data-section="all"] .table-card')].find((el) => el.querySelector('small.text-muted')!.textContent === 'abcdefgh')!;
+  const text = (selector: string) => () => speed().querySelector(selector)?.textContent;
+  const table = (store: BoardStore) => store.tables.get(TID)!;
+  const pick = (store: BoardStore) => {
+    store.serverPatterns = [{ pattCode: 'p1', pattName: '하나', pattern: 'O', pickLevel: 1, betRow: 0 }];
+    store.selectedPatterns.set('p1', true);
+    store.patternSteps.set(TID, new Map([['p1', { pattCode: 'p1', dStep: 0, pendingBet: 'O', isPick: true, pickDisplayStep: 2, lastResult: null }]]));
+  };
+  const picked = () => speed().querySelectorAll('.pick-predict').length;
+
+  it.each<[string, (store: BoardStore) => void, () => unknown, unknown, ((store: BoardStore) => void)?]>([
+    ['its countdown', (store) => store.timerTargets.set(TID, store.platform.now() + 5000), text('.countdown-badge'), '5'],
+    ['a new title', (store) => (table(store).title = 'Renamed'), text('.card-header .fw-bold'), 'Renamed'],
+    ['the shuffle', (store) => (table(store).isShuffling = true), text('.shuffle-overlay'), '슈 교체중'],
+    ['the chosen chip', (store) => (store.selectedChip = 10000n), text('.bet-amount'), formatAmount(10000n)],
+    ['a bet error', (store) => store.betErrors.set(TID, 'no'), text('.bet-error-tooltip'), 'no'],
+    [
+      'a won bet',
+      (store) => {
+        store.lastBets.set(TID, [{ type: 'banker', amount: 1000n }]);
+        table(store).gameResult = 'BANKER';
+      },
+      () => [speed().className.includes('bet-hit'), speed().querySelector('.bet-result-amount')?.textContent],
+      [true, `+${formatAmount(1950n)}`],
+    ],
+    ['its own view mode', (store) => store.viewMode.set(TID, 'bead4'), () => speed().querySelector('canvas')!.id, `bead-all-${TID}-4`],
+    [
+      'the tie switch',
+      (store) => {
+        store.viewMode.set(TID, 'bead4');
+        store.includeTie = false;
+      },
+      () => beadDraws.at(-1)?.slice(2),
+      [4, false],
+    ],
+    ['a new calculation', (store) => store.patternResults.set(TID, { next1: [{ ox: 'X' }], next2: [] }), text('.pattern3-grid td'), 'X'],
+    ['chunk candidates', (store) => (store.chunkCands = new Map([[TID, { tid: TID, a: 'PB', aCount: 3, b: 'BP', bCount: 1 }]])), text('.lcc-hi'), 'PB 3'],
+    ['a pick', pick, picked, 1],
+    ['a pattern unselected in place', (store) => store.selectedPatterns.set('p1', false), picked, 0, pick],
+  ])('shows %s', (_, change, read, shown, start?: (store: BoardStore) => void) => {
+    const { store, draw } = mount();
+    store.patternResults.set(TID, { next1: [{ ox: 'O' }], next2: [] });
+    start?.(store);
+    draw();
+    const before = read();
+    change(store);
+    draw();
+    expect(read()).toEqual(shown);
+    expect(read()).not.toEqual(before);
   });
 });

@@ -378,15 +378,16 @@ function pickKeys(picks: PickedPattern[]): Keys {
   return picks.flatMap((pick) => [pick.item, pick.pickDisplayStep, pick.pendingBet, pick.lastResult]);
 }
 
-// What the card shows outside its keyed parts, then the parts' own keys.
-function cardKeys(props: CardProps): Keys {
+// What the card's content shows outside its keyed parts, then the parts' own
+// keys. The countdown and the frame's class are the card's own: a countdown
+// ticking on every card leaves the content alone.
+function contentKeys(props: CardProps): Keys {
   const { store, section, tid, table } = props;
   const picks = getPickedPatterns(store, tid);
   return [
     section,
     tid,
     table.title,
-    getRemainingSeconds(store, tid),
     table.betsOpen,
     table.betsClosingSoon,
     table.betsClosed,
@@ -404,10 +405,45 @@ function cardKeys(props: CardProps): Keys {
   ];
 }
 
-export const TableCard = keyed(function TableCard(props: CardProps) {
+const CardContent = keyed(function CardContent(props: CardProps) {
   const { store, section, tid, table } = props;
-  const seconds = getRemainingSeconds(store, tid);
   const picks = getPickedPatterns(store, tid);
+  return (
+    <>
+      <div class="card-header">
+        <div class="d-flex justify-content-between align-items-center">
+          <span class="fw-bold">
+            <i class="fa-solid fa-table me-1" />
+            {table.title}
+          </span>
+          <small class="text-muted">{[...tid].slice(0, 8).join('')}</small>
+        </div>
+        <div class="card-status-row">
+          <span class="status-col">
+            <StatusBadge table={table} />
+          </span>
+          <span class="gameno-col">{table.gameNo !== '' && <small class="text-warning">#{table.gameNo}</small>}</span>
+        </div>
+        {section === 'pick' && picks.length > 0 && <PickList store={store} tid={tid} picks={picks} />}
+      </div>
+      <div class="card-body p-2" style="position:relative;">
+        <ResultOverlay store={store} tid={tid} table={table} />
+        <ShoeDisplay {...props} />
+      </div>
+      <PatternBlock store={store} tid={tid} table={table} picks={picks} />
+      <Footer {...props} />
+    </>
+  );
+}, contentKeys);
+
+function cardKeys(props: CardProps): Keys {
+  const { store, tid } = props;
+  return [getRemainingSeconds(store, tid), getTableCardClass(store, tid), ...contentKeys(props)];
+}
+
+export const TableCard = keyed(function TableCard(props: CardProps) {
+  const { store, tid } = props;
+  const seconds = getRemainingSeconds(store, tid);
   return (
     <div class="table-card-wrap">
       <div class={`card table-card ${getTableCardClass(store, tid)}`}>
@@ -416,28 +452,7 @@ export const TableCard = keyed(function TableCard(props: CardProps) {
             <span class="countdown-badge">{seconds}</span>
           </div>
         )}
-        <div class="card-header">
-          <div class="d-flex justify-content-between align-items-center">
-            <span class="fw-bold">
-              <i class="fa-solid fa-table me-1" />
-              {table.title}
-            </span>
-            <small class="text-muted">{[...tid].slice(0, 8).join('')}</small>
-          </div>
-          <div class="card-status-row">
-            <span class="status-col">
-              <StatusBadge table={table} />
-            </span>
-            <span class="gameno-col">{table.gameNo !== '' && <small class="text-warning">#{table.gameNo}</small>}</span>
-          </div>
-          {section === 'pick' && picks.length > 0 && <PickList store={store} tid={tid} picks={picks} />}
-        </div>
-        <div class="card-body p-2" style="position:relative;">
-          <ResultOverlay store={store} tid={tid} table={table} />
-          <ShoeDisplay {...props} />
-        </div>
-        <PatternBlock store={store} tid={tid} table={table} picks={picks} />
-        <Footer {...props} />
+        <CardContent {...props} />
       </div>
     </div>
   );

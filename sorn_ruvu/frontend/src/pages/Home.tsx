@@ -11,6 +11,7 @@ import { LogPanel } from '../components/LogPanel';
 import { SettingsPanel } from '../components/SettingsPanel';
 import { StatisticsBand } from '../components/StatisticsBand';
 import type { PageHandle } from '../page/pageScript';
+import { paceStoreRenders } from '../page/renderPacing';
 
 export interface HomeProps {
   // Tests pass their own store; the page makes one per page instance.
@@ -39,7 +40,7 @@ export function Home({ store: given, loadSampleData = LoadSampleData }: HomeProp
 
   useEffect(() => {
     document.title = 'SornRuvu';
-    const unsubscribe = store.onRender(() => rerender(undefined));
+    const unsubscribe = store.onRender(paceStoreRenders(() => rerender(undefined)));
     let torn = false;
     const end = () => {
       if (torn) return;

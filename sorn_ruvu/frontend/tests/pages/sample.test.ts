@@ -111,4 +111,24 @@ it('shows the sample board', async () => {
   await page.getByRole('button', { name: '분석별 통계' }).click();
   expect(await page.locator('.pattern-stat-item').count()).toBe(10);
   expect(await page.locator('.pattern-stat-item').first().textContent()).toBe('패턴11293');
+
+  // The settings panel comes last, after the log panel, and only while open.
+  await page.locator('button[aria-label="settings"]').click();
+  await page.locator('.pattern-slide-panel').waitFor();
+  const blocks = await page.evaluate(() => [...document.querySelector('.main-content')!.children].map((element) => element.className));
+  expect(blocks).toEqual([
+    'sticky-header',
+    'step-stats-toggle',
+    'pattern-stats-bar',
+    'search-filter-row',
+    'd-flex gap-1 mb-2 align-items-center',
+    'd-flex align-items-center gap-2 mb-2',
+    ...Array(5).fill('ranking-section'),
+    'mt-3',
+    'pattern-backdrop',
+    'pattern-slide-panel',
+  ]);
+  await page.locator('.btn-panel-close').click();
+  await expect.poll(() => page.locator('.pattern-slide-panel').count()).toBe(0);
+  expect(await page.evaluate(() => document.querySelector('.main-content')!.lastElementChild!.className)).toBe('mt-3');
 });
