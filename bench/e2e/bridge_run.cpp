@@ -45,6 +45,12 @@ RunFigures run_bridge(const BenchSettings& settings) {
                           : SendWindow{};
   reading.join();
   record_run(figures, site, log, window);
+  if (!figures.failure.empty()) {
+    // The driver's last errors say more than the bench can.
+    const auto errors = driver.errors();
+    const auto tail = errors.size() > 3000 ? errors.size() - 3000 : 0;
+    figures.failure += "\nsorn-driver's standard error (end):\n" + errors.substr(tail);
+  }
   figures.peak_rss_kib = peak_rss_kib(pid);
   figures.end_rss_kib = rss_kib(pid);
   driver.call("close_chrome", "{}");

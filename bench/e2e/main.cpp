@@ -8,7 +8,8 @@
 //     registered (site send -> balance signal read by one client on the
 //     signal socket, matched by the balance = frame number),
 // and prints for each p50, p99, max, frames received/sent, and for sorn its
-// CPU time per 1,000 frames over the send window and its memory.
+// CPU time per 1,000 frames (over the send window, and on to the end of the
+// reading) and its memory.
 //
 //   e2e [--frames 5000] [--rate 1000] [--tables 50]
 #include "e2e/bridge_run.hpp"

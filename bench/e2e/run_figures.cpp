@@ -47,7 +47,9 @@ void record_run(RunFigures& figures, const sorn_test::FakeGameSite& site, const 
   }
   if (!figures.failure.empty()) return;
   if (!window.started)
-    figures.failure = "the page never subscribed, so no frame was sent (a stranger's Chromium on the DevTools port?)";
+    figures.failure =
+        "the page never subscribed, so no frame was sent (on a shared machine another program's Chromium may hold "
+        "the DevTools port: run again)";
   else if (figures.received == 0)
     figures.failure = "none of the " + std::to_string(figures.sent) + " frames sent reached the client";
 }
