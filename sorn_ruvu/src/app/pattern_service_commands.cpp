@@ -70,7 +70,10 @@ boost::asio::awaitable<Reply> blocking_reply(std::function<sorn::Result<std::str
 
 void register_pattern_service_commands(sorn::shell::CommandRouter& router, std::shared_ptr<BoardState> state) {
   router.add_task("get_pattern_service", [state](Args) -> boost::asio::awaitable<Reply> {
-    co_return co_await blocking_reply([state] { return describe_service(*state); });
+    // Named: GCC 12 destroys a capturing lambda built inside a co_await
+    // expression twice, one release too many of `state` per call.
+    auto work = [state] { return describe_service(*state); };
+    co_return co_await blocking_reply(std::move(work));
   });
 
   router.add_task("save_pattern_service", [state](Args args) -> boost::asio::awaitable<Reply> {

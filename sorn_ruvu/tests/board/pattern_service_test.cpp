@@ -9,6 +9,7 @@
 #include "fixtures/test_certificate.hpp"
 #include "sorn_ruvu/src/app/pattern_service.hpp"
 #include "sorn_ruvu/src/app/password_store.hpp"
+#include "sorn_ruvu/src/net/blocking_call.hpp"
 
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -140,6 +142,19 @@ TEST_F(SessionOnlyPassword, KeptForTheRunningSessionAndNeverShown) {
   auto after = described(next);
   EXPECT_EQ(after.at("user"), "someone");
   EXPECT_EQ(after.at("has_password"), false);
+}
+
+// A command must leave the board's state with the owners it found: one
+// release too many frees the state at exit while a command still holds it.
+TEST_F(SessionOnlyPassword, CommandsLeaveTheStateWithTheOwnersItHad) {
+  CommandHarness board(dir.path() / "settings.json");
+  const long before = board.state.use_count();
+  for (int call = 0; call < 3; ++call) described(board);
+  sorn_ruvu_lib::net::join_blocking_calls();
+  // The finished tasks drop their copies on the runtime just after answering.
+  for (int wait = 0; wait < 500 && board.state.use_count() > before; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(board.state.use_count(), before);
 }
 
 TEST_F(SessionOnlyPassword, EnvironmentOverridesForHeadlessRuns) {

@@ -9,7 +9,8 @@ namespace {
 using namespace testing;
 
 StepStatsEntry step(const PatternStepEngine& engine, std::uint64_t index, std::size_t row = 0) {
-  const auto& steps = engine.get_step_stats().at(row).steps;
+  const auto stats = engine.get_step_stats();  // by value: a reference into it must not outlive it
+  const auto& steps = stats.at(row).steps;
   const auto found = steps.find(index);
   return found == steps.end() ? StepStatsEntry{} : found->second;
 }
