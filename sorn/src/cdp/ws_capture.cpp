@@ -62,14 +62,19 @@ asio::awaitable<void> handle_websocket_event(const CdpEvent& event, const EventH
     }
   }
 
-  auto result = co_await handles.ws_handler->handle_event(event, std::move(target_id), strategy);
-  if (!result) {
+  // The event is written from the result before the store takes it over.
+  std::string url;
+  const analyzer::websocket::WsHandler::ResultSink emit = [&](const analyzer::strategy::StrategyParseResult& result) {
+    emit_parse_result(*handles.app, result.parser_type == ParserType::http ? "http" : "ws", result.strategy_type,
+                      result.url, result.content_length, result.details, result.timestamp);
+    if (sorn::log::enabled(sorn::log::Level::debug, kTarget)) url = result.url;
+  };
+  const bool parsed = co_await handles.ws_handler->handle_event(event, std::move(target_id), strategy, emit);
+  if (!parsed) {
     SORN_LOG_DEBUG(kTarget, "[EventLoop] WS event not parsed: {} (filtered or no instance)", event.method);
     co_return;
   }
-  emit_parse_result(*handles.app, result->parser_type == ParserType::http ? "http" : "ws", result->strategy_type,
-                    result->url, result->content_length, result->details, result->timestamp);
-  SORN_LOG_DEBUG(kTarget, "[EventLoop] WS parse result: {}", sorn::log::redact_session_ids(result->url));
+  SORN_LOG_DEBUG(kTarget, "[EventLoop] WS parse result: {}", sorn::log::redact_session_ids(url));
 }
 
 }  // namespace sorn_lib::cdp

@@ -35,61 +35,71 @@ boost::asio::awaitable<void> WsHandler::push_ws_result(strategy::StrategyParseRe
 
 boost::asio::awaitable<std::optional<strategy::StrategyParseResult>> WsHandler::handle_event(
     const cdp::CdpEvent& event, std::string target_id, const strategy::ParseStrategy& strategy) {
+  std::optional<strategy::StrategyParseResult> copy;
+  const ResultSink keep = [&copy](const strategy::StrategyParseResult& result) { copy = result; };
+  co_await handle_event(event, std::move(target_id), strategy, keep);
+  co_return copy;
+}
+
+boost::asio::awaitable<bool> WsHandler::handle_event(const cdp::CdpEvent& event, std::string target_id,
+                                                     const strategy::ParseStrategy& strategy,
+                                                     const ResultSink& on_result) {
   const boost::json::value* params = cdp::as_pointer(event.params);
-  if (params == nullptr) co_return std::nullopt;
+  if (params == nullptr) co_return false;
   const auto request_id = cdp::text_member(params, "requestId");
   const std::string_view method = event.method;
 
   if (method == "Network.webSocketCreated") {
     const auto url = cdp::text_member(params, "url");
-    if (!request_id || !url) co_return std::nullopt;
+    if (!request_id || !url) co_return false;
     bool followed = false;
     {
       auto filter = co_await read_fast(*url_filter_);
       followed = filter->url_matches_any(*url);
     }
-    if (!followed) co_return std::nullopt;
+    if (!followed) co_return false;
     auto match = strategy.match_ws_filter(*url);
     if (!match) {
       SORN_LOG_DEBUG(kTarget, "[WsHandler] WS URL filtered by strategy: {}", sorn::log::redact_session_ids(*url));
-      co_return std::nullopt;
+      co_return false;
     }
     const std::string filter_name = match->name;
     co_await instance_manager_->register_ws_instance(std::string(*request_id), target_id, std::string(*url),
                                                      filter_name);
     SORN_LOG_DEBUG(kTarget, "[WsHandler] WebSocket created (filter: {}, target: {}): {} -> {}", filter_name,
                    target_id, *request_id, sorn::log::redact_session_ids(*url));
-    co_return std::nullopt;
+    co_return false;
   }
   if (method == "Network.webSocketHandshakeResponseReceived") {
-    if (!request_id) co_return std::nullopt;
+    if (!request_id) co_return false;
     co_await instance_manager_->mark_ws_connected(std::string(*request_id));
     SORN_LOG_DEBUG(kTarget, "WebSocket connected: {}", *request_id);
-    co_return std::nullopt;
+    co_return false;
   }
-  if (method == "Network.webSocketFrameReceived") co_return co_await on_frame(event, true, strategy);
-  if (method == "Network.webSocketFrameSent") co_return co_await on_frame(event, false, strategy);
+  if (method == "Network.webSocketFrameReceived") co_return co_await on_frame(event, true, strategy, on_result);
+  if (method == "Network.webSocketFrameSent") co_return co_await on_frame(event, false, strategy, on_result);
   if (method == "Network.webSocketFrameError") {
     const auto message = cdp::text_member(params, "errorMessage");
-    if (!request_id || !message) co_return std::nullopt;
+    if (!request_id || !message) co_return false;
     SORN_LOG_WARN(kTarget, "WebSocket error for {}: {}", *request_id, *message);
     co_await instance_manager_->mark_ws_closed(std::string(*request_id));
-    co_return std::nullopt;
+    co_return false;
   }
   if (method == "Network.webSocketClosed") {
-    if (!request_id) co_return std::nullopt;
+    if (!request_id) co_return false;
     co_await instance_manager_->mark_ws_closed(std::string(*request_id));
     SORN_LOG_DEBUG(kTarget, "WebSocket closed: {}", *request_id);
   }
-  co_return std::nullopt;
+  co_return false;
 }
 
-boost::asio::awaitable<std::optional<strategy::StrategyParseResult>> WsHandler::on_frame(
-    const cdp::CdpEvent& event, bool received, const strategy::ParseStrategy& strategy) {
+boost::asio::awaitable<bool> WsHandler::on_frame(const cdp::CdpEvent& event, bool received,
+                                                 const strategy::ParseStrategy& strategy,
+                                                 const ResultSink& on_result) {
   const boost::json::value* params = cdp::as_pointer(event.params);
   const auto request_id = cdp::text_member(params, "requestId");
   const auto payload = cdp::text_member(cdp::object_member(params, "response"), "payloadData");
-  if (!request_id || !payload) co_return std::nullopt;
+  if (!request_id || !payload) co_return false;
   const double timestamp = cdp::number_member(params, "timestamp").value_or(0.0);
 
   if (received)
@@ -103,7 +113,7 @@ boost::asio::awaitable<std::optional<strategy::StrategyParseResult>> WsHandler::
   auto instance = co_await instance_manager_->get_ws_instance(id);
   if (!instance) {
     if (received) SORN_LOG_DEBUG(kTarget, "[WsHandler] No instance for request_id: {} (late attach), skipping", id);
-    co_return std::nullopt;
+    co_return false;
   }
 
   // The frame's own text is read in place; only an unpacked one is new.
@@ -118,7 +128,7 @@ boost::asio::awaitable<std::optional<strategy::StrategyParseResult>> WsHandler::
     if (!passes) {
       co_await instance_manager_->record_ws_activity(std::move(id), timestamp);
       SORN_LOG_DEBUG(kTarget, "[WsHandler] Message filtered out for: {}", sorn::log::redact_session_ids(instance->url));
-      co_return std::nullopt;
+      co_return false;
     }
   }
 
@@ -131,14 +141,15 @@ boost::asio::awaitable<std::optional<strategy::StrategyParseResult>> WsHandler::
     if (received)
       SORN_LOG_DEBUG(kTarget, "[WsHandler] Strategy returned None for: {} (filter: {})", sorn::log::redact_session_ids(instance->url),
                      instance->filter);
-    co_return std::nullopt;
+    co_return false;
   }
-  co_await push_ws_result(*result);
+  if (on_result) on_result(*result);
+  co_await push_ws_result(std::move(*result));
   if (received)
     SORN_LOG_DEBUG(kTarget, "[WsHandler] Parsed WS message (filter: {}): {}", instance->filter, sorn::log::redact_session_ids(instance->url));
   else
     SORN_LOG_DEBUG(kTarget, "[WsHandler] Parsed WS sent (filter: {}): {}", instance->filter, sorn::log::redact_session_ids(instance->url));
-  co_return result;
+  co_return true;
 }
 
 }  // namespace sorn_lib::analyzer::websocket

@@ -14,6 +14,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,13 +35,18 @@ class WsHandler {
   // in the store. The caller holds the strategy manager's read lock.
   boost::asio::awaitable<std::optional<strategy::StrategyParseResult>> handle_event(
       const cdp::CdpEvent& event, std::string target_id, const strategy::ParseStrategy& strategy);
+  // The same, handing the result to `on_result` before the store takes it
+  // over (no copy is made); true when there was one.
+  using ResultSink = std::function<void(const strategy::StrategyParseResult&)>;
+  boost::asio::awaitable<bool> handle_event(const cdp::CdpEvent& event, std::string target_id,
+                                            const strategy::ParseStrategy& strategy, const ResultSink& on_result);
 
   // Appends to the store, keeping the newest kCaptureLimit.
   boost::asio::awaitable<void> push_ws_result(strategy::StrategyParseResult result);
 
  private:
-  boost::asio::awaitable<std::optional<strategy::StrategyParseResult>> on_frame(
-      const cdp::CdpEvent& event, bool received, const strategy::ParseStrategy& strategy);
+  boost::asio::awaitable<bool> on_frame(const cdp::CdpEvent& event, bool received,
+                                        const strategy::ParseStrategy& strategy, const ResultSink& on_result);
 
   std::shared_ptr<WsInstanceManager> instance_manager_;
   std::shared_ptr<sorn::async::RwLock<UrlFilter>> url_filter_;
