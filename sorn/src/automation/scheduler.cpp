@@ -9,6 +9,9 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 namespace sorn_lib::automation {
 
@@ -19,6 +22,13 @@ namespace {
 
 constexpr std::string_view kTarget = "sorn_lib::automation";
 
+// Gives the other tasks on the executor a turn before each lock below. A
+// free lock is taken without one, and the order in which the loop, its runs
+// and the commands interleave (and log) rests on these turns.
+asio::awaitable<void> yield_turn() {
+  co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+}
+
 template <class T>
 std::shared_ptr<sorn::async::RwLock<T>> make_cell(const sorn::async::Executor& executor, T value) {
   return std::make_shared<sorn::async::RwLock<T>>(executor, std::move(value));
@@ -26,6 +36,7 @@ std::shared_ptr<sorn::async::RwLock<T>> make_cell(const sorn::async::Executor& e
 
 template <class T>
 asio::awaitable<T> read_cell(const std::shared_ptr<sorn::async::RwLock<T>>& cell) {
+  co_await yield_turn();
   auto guard = co_await cell->read();
   co_return *guard;
 }
@@ -42,6 +53,7 @@ struct LoopState {
 };
 
 asio::awaitable<bool> is_running(const std::shared_ptr<sorn::async::RwLock<std::size_t>>& active_runs) {
+  co_await yield_turn();
   auto guard = co_await active_runs->read();
   co_return *guard > 0;
 }
@@ -60,6 +72,7 @@ asio::awaitable<void> run_scheduled_workflow(std::vector<workflow::FlowStep> ste
                                              std::shared_ptr<sorn::async::RwLock<std::size_t>> active_runs) {
   const workflow::WorkflowResult result = co_await runner.run(std::move(steps));
   {
+    co_await yield_turn();
     auto guard = co_await active_runs->write();
     --*guard;
   }
@@ -123,6 +136,7 @@ asio::awaitable<void> scheduler_loop(LoopState loop) {
       }
     }
     {
+      co_await yield_turn();
       auto guard = co_await loop.active_runs->write();
       ++*guard;
     }
@@ -162,18 +176,22 @@ asio::awaitable<sorn::Result<void>> AutomationScheduler::update_automation_confi
   const ConcurrencyPolicy policy = parse_concurrency_policy(policy_text).value_or(ConcurrencyPolicy::skip_new);
 
   {
+    co_await yield_turn();
     auto guard = co_await enabled_->write();
     *guard = enabled;
   }
   {
+    co_await yield_turn();
     auto guard = co_await schedule_->write();
     *guard = std::move(schedule);
   }
   {
+    co_await yield_turn();
     auto guard = co_await workflow_->write();
     *guard = std::move(workflow);
   }
   {
+    co_await yield_turn();
     auto guard = co_await policy_->write();
     *guard = policy;
   }
@@ -197,6 +215,7 @@ asio::awaitable<void> AutomationScheduler::start_scheduler(WorkflowRunner runner
   }
   auto [sender, receiver] = sorn::async::make_watch(executor_, false);
   {
+    co_await yield_turn();
     auto guard = co_await stop_sender_->write();
     *guard = std::move(sender);
   }
@@ -209,6 +228,7 @@ asio::awaitable<void> AutomationScheduler::start_scheduler(WorkflowRunner runner
 asio::awaitable<void> AutomationScheduler::stop_scheduler() {
   std::optional<sorn::async::WatchSender<bool>> sender;
   {
+    co_await yield_turn();
     auto guard = co_await stop_sender_->write();
     sender = std::exchange(*guard, std::nullopt);
   }
@@ -222,6 +242,7 @@ asio::awaitable<SchedulerSnapshot> AutomationScheduler::snapshot() {
   out.enabled = co_await read_cell(enabled_);
   out.schedule = co_await read_cell(schedule_);
   {
+    co_await yield_turn();
     auto guard = co_await workflow_->read();
     out.has_workflow = guard->has_value();
   }
