@@ -72,12 +72,7 @@ sorn::Result<ChromeProcess> ChromeProcess::spawn(const std::vector<std::string>&
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  // The starting thread may block signals (the blocking pool's threads
-  // block them all), and a child inherits that mask: Chrome gets none blocked.
-  sigset_t no_signals;
-  sigemptyset(&no_signals);
-  posix_spawnattr_setsigmask(&attributes, &no_signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);  // its own group, led by the child
   // Only the standard streams go to Chrome: an inherited socket (a signal
   // server's listener, its clients) would stay open in Chrome after the

@@ -1,7 +1,5 @@
 #include "targets_test_support.hpp"
 
-#include "common/async/offload.hpp"
-#include "common/async/runtime.hpp"
 #include "common/shell/command_router.hpp"
 #include "sorn/src/chrome/chrome_discovery.hpp"
 #include "sorn/src/chrome/chrome_launcher.hpp"
@@ -321,22 +319,6 @@ TEST(ChromeProcessTest, KillEndsTheWholeGroupAndTheChildIsReaped) {
   EXPECT_TRUE(process_ended(child));
   EXPECT_EQ(process->poll(), ChromeProcess::State::exited);
   process->kill_group();  // after collection: nothing is signalled
-}
-
-// The launch starts Chrome on a blocking-pool thread, which blocks every
-// signal; the child must not inherit that mask, or it ignores a plain TERM.
-TEST(ChromeProcessTest, StartedFromTheBlockingPoolTheChildBlocksNoSignals) {
-  sorn::async::Runtime runtime;
-  auto process = runtime.block_on([]() -> boost::asio::awaitable<sorn::Result<ChromeProcess>> {
-    auto start = [] { return ChromeProcess::spawn({"/bin/sleep", "30"}); };
-    co_return co_await sorn::async::offload(std::move(start));
-  }());
-  ASSERT_TRUE(process.ok()) << process.error();
-  ASSERT_EQ(kill(process->pid(), SIGTERM), 0);
-  ASSERT_TRUE(process->wait_for_exit(kWait));
-  const int status = *process->exit_status();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-  process->kill_group();
 }
 
 TEST(ChromeProcessTest, DroppedHandleLeavesTheProcessRunningAndItIsStillReaped) {
