@@ -8,7 +8,6 @@
 
 #include "common/async/offload.hpp"
 #include "common/async/serial_executor.hpp"
-
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
 
