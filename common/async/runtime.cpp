@@ -1,11 +1,7 @@
 #include "common/async/runtime.hpp"
 
+#include "common/async/serial_executor.hpp"
 #include "common/log/log.hpp"
-
-#include <boost/asio/detached.hpp>
-#include <boost/asio/strand.hpp>
-
-#include <algorithm>
 
 namespace sorn::async {
 
@@ -13,15 +9,16 @@ namespace {
 constexpr const char* kTarget = "sorn::async::runtime";
 }
 
-Runtime::Runtime(unsigned threads) : guard_(asio::make_work_guard(context_)) {
-  if (threads == 0) threads = std::max(2u, std::thread::hardware_concurrency());
-  threads_.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run_pool_thread(); });
+Runtime::Runtime(unsigned blocking_threads)
+    : blocking_(asio::make_service<BlockingPool>(context_, blocking_threads)),
+      guard_(asio::make_work_guard(context_)) {
+  mark_single_threaded(context_);
+  threads_.emplace_back([this] { run_frame_thread(); });
 }
 
 // A handler that throws must not end the process: it is logged and the
 // thread goes back to work.
-void Runtime::run_pool_thread() {
+void Runtime::run_frame_thread() {
   for (;;) {
     try {
       context_.run();
@@ -53,20 +50,23 @@ void Runtime::stop() {
   }
   std::vector<std::thread> own;
   for (auto& thread : threads) {
-    // A pool thread that stops the runtime cannot join itself: it is left
+    // The frame thread that stops the runtime cannot join itself: it is left
     // for the destructor (or detached when the destructor runs on it too).
     if (thread.get_id() == std::this_thread::get_id())
       own.push_back(std::move(thread));
     else
       thread.join();
   }
+  // After the frame thread: a job that ends now posts its way back into a
+  // stopped context, where it waits harmlessly until the context is gone.
+  blocking_.stop();
   if (own.empty()) return;
   std::lock_guard lock(stop_mutex_);
   for (auto& thread : own) threads_.push_back(std::move(thread));
 }
 
 void Runtime::spawn(asio::awaitable<void> task) {
-  asio::co_spawn(asio::make_strand(context_), std::move(task), [](std::exception_ptr error) {
+  asio::co_spawn(context_, std::move(task), [](std::exception_ptr error) {
     if (!error) return;
     try {
       std::rethrow_exception(error);

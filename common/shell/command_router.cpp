@@ -1,8 +1,9 @@
 #include "common/shell/command_router.hpp"
 
+#include "common/async/serial_executor.hpp"
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/strand.hpp>
 
 #include <exception>
 #include <optional>
@@ -56,9 +57,9 @@ void CommandRouter::invoke(std::string_view name, boost::json::object args, Resp
     respond(std::move(*reply));
     return;
   }
-  // A strand of its own, as every runtime task has: races inside the task
-  // (an operation against a timer) stay on one thread at a time.
-  boost::asio::co_spawn(boost::asio::make_strand(runtime_),
+  // Serial, as every runtime task is: races inside the task (an operation
+  // against a timer) stay on one thread at a time.
+  boost::asio::co_spawn(sorn::async::serial_executor(runtime_),
                         run_task(entry.task_handler, std::move(call), std::move(respond)), boost::asio::detached);
 }
 

@@ -2,6 +2,7 @@
 
 #include "sorn/src/app/cdp_teardown.hpp"
 #include "sorn/src/cdp/cdp_slot.hpp"
+#include "sorn/src/chrome/process_group_kill.hpp"
 
 #include "common/async/runtime.hpp"
 #include "common/log/log.hpp"
@@ -62,7 +63,7 @@ boost::asio::awaitable<void> app_exit_task(std::shared_ptr<AppState> state) {
   }
   if (process && process->poll() == chrome::ChromeProcess::State::running) {
     SORN_LOG_INFO(kTarget, "[APP-EXIT] Killing Chrome process ({}ms)", elapsed_ms());
-    process->kill_group();
+    co_await chrome::kill_process_group(std::move(*process));
   }
 
   SORN_LOG_INFO(kTarget, "[APP-EXIT] Cleanup complete (total: {}ms)", elapsed_ms());

@@ -1,5 +1,7 @@
 #include "sorn/src/app/lost_browser.hpp"
 
+#include "sorn/src/chrome/process_group_kill.hpp"
+
 #include "common/log/log.hpp"
 
 #include <utility>
@@ -31,7 +33,7 @@ boost::asio::awaitable<void> forget_lost_browser(std::shared_ptr<AppState> state
     process = std::exchange(*slot, std::nullopt);
   }
   // Helpers of a crashed browser may outlive it; the group goes with it.
-  if (process) process->kill_group();
+  if (process) co_await chrome::kill_process_group(std::move(*process));
   (co_await state->cdp_port->write())->reset();
   SORN_LOG_WARN(kTarget, "[EventLoop] Browser connection lost; connection state cleared");
 }

@@ -2,6 +2,7 @@
 
 #include "sorn/src/app/data_folder.hpp"
 
+#include "common/async/offload.hpp"
 #include "common/async/runtime.hpp"
 #include "common/log/log.hpp"
 
@@ -13,7 +14,9 @@ constexpr std::string_view kStateTarget = "sorn_lib::presentation::commands";
 
 boost::asio::awaitable<void> app_setup_task(std::filesystem::path data_folder, std::shared_ptr<AppState> state,
                                             analyzer::strategy::AppHandle app) {
-  auto opened = storage::open_option_storage(data_folder);
+  // Opening creates the folder and the table: file IO, off the frame thread.
+  auto open = [&data_folder] { return storage::open_option_storage(data_folder); };
+  auto opened = co_await sorn::async::offload(std::move(open));
   if (opened.ok()) {
     {
       auto slot = co_await state->option_storage->write();

@@ -1,6 +1,7 @@
 #include "sorn/src/presentation/commands/connection_commands.hpp"
 
 #include "sorn/src/app/cdp_teardown.hpp"
+#include "sorn/src/chrome/process_group_kill.hpp"
 #include "sorn/src/presentation/commands/launch_command.hpp"
 
 #include "common/log/log.hpp"
@@ -99,10 +100,10 @@ asio::awaitable<boost::json::value> close_chrome(std::shared_ptr<app::AppState> 
         break;
       case chrome::ChromeProcess::State::running:
         SORN_LOG_INFO(kTarget, "[Command] Chrome still running, killing ({}ms)", elapsed_ms());
-        process->kill_group();
+        co_await chrome::kill_process_group(*process);
         break;
       case chrome::ChromeProcess::State::unknown:
-        process->kill_group();
+        co_await chrome::kill_process_group(*process);
         break;
     }
   }

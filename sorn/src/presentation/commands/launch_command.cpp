@@ -4,7 +4,10 @@
 #include "sorn/src/cdp/event_loop.hpp"
 #include "sorn/src/chrome/chrome_discovery.hpp"
 #include "sorn/src/chrome/chrome_launcher.hpp"
+#include "sorn/src/chrome/process_group_kill.hpp"
 
+#include "common/async/offload.hpp"
+#include "common/async/serial_executor.hpp"
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
 
@@ -13,7 +16,6 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -71,7 +73,21 @@ asio::awaitable<void> serve_events(std::shared_ptr<sorn::shell::EventSink> app, 
 }
 
 // Chrome started but unusable: end its process group (the reaper collects it).
-void abandon(chrome::LaunchedChrome& launched) { launched.process.kill_group(); }
+asio::awaitable<void> abandon(chrome::LaunchedChrome& launched) {
+  co_await chrome::kill_process_group(launched.process);
+}
+
+// Looking for Chrome, preparing its profile folder and starting it touch the
+// file system and the process table: done on the blocking pool.
+sorn::Result<chrome::LaunchedChrome> find_and_spawn(const ChromeFinder& find_chrome, std::string url) {
+  const auto chrome_path = find_chrome ? find_chrome() : chrome::find_chrome();
+  if (!chrome_path) return sorn::fail("Chrome이 설치되어 있지 않습니다.");
+  chrome::ChromeLaunchOptions options;
+  options.url = std::move(url);
+  options.disable_gpu = true;
+  options.app_mode = true;
+  return chrome::spawn_chrome(*chrome_path, std::move(options));
+}
 
 }  // namespace
 
@@ -95,38 +111,32 @@ asio::awaitable<sorn::Result<void>> wait_for_devtools(std::uint16_t port, DevToo
 asio::awaitable<sorn::Result<LaunchChromeResult>> launch_and_connect(std::shared_ptr<sorn::shell::EventSink> app,
                                                                      std::shared_ptr<app::AppState> state,
                                                                      std::string url, ChromeFinder find_chrome) {
-  const auto chrome_path = find_chrome ? find_chrome() : chrome::find_chrome();
-  if (!chrome_path) co_return sorn::fail("Chrome이 설치되어 있지 않습니다.");
-
-  chrome::ChromeLaunchOptions options;
-  options.url = std::move(url);
-  options.disable_gpu = true;
-  options.app_mode = true;
-  auto spawned = chrome::spawn_chrome(*chrome_path, std::move(options));
+  auto start = [&find_chrome, &url] { return find_and_spawn(find_chrome, std::move(url)); };
+  auto spawned = co_await sorn::async::offload(std::move(start));
   if (!spawned) co_return std::move(spawned).take_error();
   chrome::LaunchedChrome launched = std::move(*spawned);
   const std::uint16_t port = launched.port;
 
   if (auto ready = co_await wait_for_devtools(port); !ready) {
-    abandon(launched);
+    co_await abandon(launched);
     co_return sorn::fail(ready.error());
   }
 
   // Connect before publishing anything, so a failure leaves AppState untouched.
   cdp::CdpManager manager(co_await asio::this_coro::executor, port);
   if (auto connected = co_await manager.connect(); !connected) {
-    abandon(launched);
+    co_await abandon(launched);
     co_return sorn::fail(connected.error().display());
   }
   if (auto discovered = co_await manager.set_discover_targets(true); !discovered) {
     co_await manager.disconnect();
-    abandon(launched);
+    co_await abandon(launched);
     co_return sorn::fail(discovered.error().display());
   }
   auto events = co_await manager.take_event_receiver();
   if (!events) {
     co_await manager.disconnect();
-    abandon(launched);
+    co_await abandon(launched);
     co_return sorn::fail("Failed to take event receiver");
   }
 
@@ -137,8 +147,8 @@ asio::awaitable<sorn::Result<LaunchChromeResult>> launch_and_connect(std::shared
   auto stop = sorn::async::make_watch(co_await asio::this_coro::executor, false);
   *(co_await state->shutdown_tx->write()) = std::move(stop.sender);
 
-  // Its own strand: the loop races the stop signal against the queue.
-  asio::co_spawn(asio::make_strand(co_await asio::this_coro::executor),
+  // Serial: the loop races the stop signal against the queue.
+  asio::co_spawn(sorn::async::serial_executor(co_await asio::this_coro::executor),
                  serve_events(app, state, manager, std::move(*events), std::move(stop.receiver)), asio::detached);
   SORN_LOG_INFO(kTarget, "[Command] Event loop started (deadlock-free)");
 

@@ -3,6 +3,7 @@
 #include "sorn/src/presentation/commands/automation_handoff.hpp"
 #include "sorn/src/presentation/commands/option_text.hpp"
 
+#include "common/async/offload.hpp"
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
 
@@ -25,7 +26,10 @@ boost::asio::awaitable<sorn::Result<void>> save_all(StatePtr state, std::string_
   std::vector<std::pair<std::string, std::string>> texts;
   texts.reserve(options.size());
   for (const auto& entry : options) texts.emplace_back(std::string(entry.key()), option_value_to_text(entry.value()));
-  co_return (**slot)->save_options(strategy_id, texts);
+  // SQLite blocks (a busy database waits up to its time-out): off the frame
+  // thread, with the slot held so the store is not replaced meanwhile.
+  auto save = [storage = **slot, strategy_id, &texts] { return storage->save_options(strategy_id, texts); };
+  co_return co_await sorn::async::offload(std::move(save));
 }
 
 // Replaces one list option of type_c, keeping the others as they are.
@@ -47,7 +51,8 @@ boost::asio::awaitable<sorn::Result<std::map<std::string, std::string>>> load_sa
     StatePtr state, std::string strategy_id) {
   auto slot = co_await state->option_storage->read();
   if (!slot->has_value()) co_return sorn::fail("Storage not initialized");
-  co_return (**slot)->load_options(strategy_id);
+  auto load = [storage = **slot, &strategy_id] { return storage->load_options(strategy_id); };
+  co_return co_await sorn::async::offload(std::move(load));
 }
 
 boost::asio::awaitable<sorn::Result<boost::json::object>> load_saved_options_typed(StatePtr state,
