@@ -5,6 +5,8 @@
 #include "common/shell/driver_event_sink.hpp"
 #include "common/shell/driver_host.hpp"
 
+#include <boost/asio/strand.hpp>
+
 #include <chrono>
 
 namespace sorn::shell {
@@ -17,7 +19,9 @@ constexpr std::chrono::seconds kDrainLimit{30};
 
 int run_driver(const ApplicationFactory& make_application, std::istream& in, std::ostream& out) {
   sorn::async::Runtime runtime;
-  auto output = std::make_shared<LineOutput>(out, runtime.executor());
+  // Writes to standard output can block on a slow reader: never on the
+  // frame thread.
+  auto output = std::make_shared<LineOutput>(out, boost::asio::make_strand(runtime.blocking_pool().executor()));
   std::unique_ptr<Application> application = make_application(runtime, std::make_shared<DriverEventSink>(output));
   CommandRouter router(runtime.executor());
   application->register_commands(router);

@@ -1,6 +1,7 @@
 #include "sorn/src/cdp/connection.hpp"
 
 #include "common/async/oneshot.hpp"
+#include "common/async/serial_executor.hpp"
 #include "common/log/log.hpp"
 #include "sorn/src/cdp/devtools_dial.hpp"
 #include "sorn/src/cdp/version_info.hpp"
@@ -309,7 +310,7 @@ asio::awaitable<CdpResult<CdpConnection>> CdpConnection::connect(std::uint16_t p
 
   const auto executor = co_await asio::this_coro::executor;
   auto socket =
-      co_await dial_devtools_socket(asio::make_strand(executor), version->web_socket_debugger_url, options);
+      co_await dial_devtools_socket(sorn::async::serial_executor(executor), version->web_socket_debugger_url, options);
   if (!socket) co_return socket.error();
 
   auto commands = std::make_shared<CommandQueue>(executor, kCommandQueueCapacity);

@@ -5,6 +5,7 @@
 #include "sorn/src/cdp/frontend_events.hpp"
 #include "sorn/src/cdp/ws_finalize.hpp"
 
+#include "common/async/serial_executor.hpp"
 #include "common/log/log.hpp"
 #include "common/log/redact.hpp"
 
@@ -35,7 +36,7 @@ asio::awaitable<void> on_created(const CdpEvent& event, const EventHandles& hand
                 debug_optional_text(url ? std::optional(sorn::log::redact_session_ids(*url)) : std::nullopt),
                 debug_optional_text(event.session_id));
   if (!request_id || !url) co_return;
-  asio::co_spawn(asio::make_strand(co_await asio::this_coro::executor),
+  asio::co_spawn(sorn::async::serial_executor(co_await asio::this_coro::executor),
                  finalize_ws_instance(handles.app, std::string(*request_id), std::string(*url), event.session_id,
                                       handles.cdp_manager, handles.target_manager,
                                       handles.ws_handler->instance_manager()),

@@ -1,5 +1,6 @@
 #include "sorn/src/infrastructure/ws_broadcast/broadcast_listener.hpp"
 
+#include "common/async/serial_executor.hpp"
 #include "common/log/log.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/broadcast_client.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/spawn_detached.hpp"
@@ -39,12 +40,16 @@ asio::awaitable<void> run_broadcast_listener(std::uint16_t port,
   SORN_LOG_INFO(kLogTarget, "[WsBroadcast] Server listening on {}", address);
 
   for (;;) {
-    auto [ec, client] = co_await socket->accept(asio::make_strand(executor));
+    auto [ec, client] = co_await socket->accept(sorn::async::serial_executor(executor));
     if (socket->is_closed()) break;
     if (ec) {
       SORN_LOG_ERROR(kLogTarget, "[WsBroadcast] Accept failed: {}", ec.message());
       continue;
     }
+    // Signals are small and latency is the point: no waiting for the
+    // client's delayed ack before the next one goes out.
+    boost::system::error_code no_delay_ec;
+    client.set_option(asio::ip::tcp::no_delay(true), no_delay_ec);
     std::string peer = address_text(client);
     SORN_LOG_INFO(kLogTarget, "[WsBroadcast] Client connected: {}", peer);
     // Joined before the handshake: what is broadcast meanwhile waits.
