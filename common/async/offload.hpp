@@ -28,23 +28,26 @@ boost::asio::awaitable<std::invoke_result_t<Work&>> offload(Work work) {
   using T = std::invoke_result_t<Work&>;
   std::exception_ptr failure;
   if constexpr (std::is_void_v<T>) {
-    co_await detail::run_on_blocking_pool([&work, &failure] {
+    // Named, never a temporary in the co_await (see GCC 12 in Known traps).
+    std::function<void()> job = [&work, &failure] {
       try {
         work();
       } catch (...) {
         failure = std::current_exception();
       }
-    });
+    };
+    co_await detail::run_on_blocking_pool(std::move(job));
     if (failure) std::rethrow_exception(failure);
   } else {
     std::optional<T> value;
-    co_await detail::run_on_blocking_pool([&work, &value, &failure] {
+    std::function<void()> job = [&work, &value, &failure] {
       try {
         value.emplace(work());
       } catch (...) {
         failure = std::current_exception();
       }
-    });
+    };
+    co_await detail::run_on_blocking_pool(std::move(job));
     if (failure) std::rethrow_exception(failure);
     co_return std::move(*value);
   }

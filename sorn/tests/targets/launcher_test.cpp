@@ -1,9 +1,11 @@
 #include "targets_test_support.hpp"
 
+#include "common/async/runtime.hpp"
 #include "common/shell/command_router.hpp"
 #include "sorn/src/chrome/chrome_discovery.hpp"
 #include "sorn/src/chrome/chrome_launcher.hpp"
 #include "sorn/src/chrome/port_choice.hpp"
+#include "sorn/src/chrome/process_group_kill.hpp"
 #include "sorn/src/chrome/profile_dir.hpp"
 #include "sorn/src/presentation/commands/browser_commands.hpp"
 
@@ -319,6 +321,23 @@ TEST(ChromeProcessTest, KillEndsTheWholeGroupAndTheChildIsReaped) {
   EXPECT_TRUE(process_ended(child));
   EXPECT_EQ(process->poll(), ChromeProcess::State::exited);
   process->kill_group();  // after collection: nothing is signalled
+}
+
+// The task form hands a copy of the handle to the blocking pool: the
+// caller's handle must stay whole (a handle released once too often reads
+// freed memory under the sanitizers).
+TEST(ChromeProcessTest, KillFromATaskLeavesTheCallersHandleWhole) {
+  TempDir temp;
+  ScopedEnv argv_env("SORN_ARGV_FILE", (temp.path() / "argv").string());
+  sorn::async::Runtime runtime;
+  for (int round = 0; round < 3; ++round) {
+    auto process = ChromeProcess::spawn({fixture("argv-recorder").string()});
+    ASSERT_TRUE(process.ok()) << process.error();
+    runtime.block_on(sorn_lib::chrome::kill_process_group(*process));
+    ASSERT_TRUE(process->exit_status());
+    EXPECT_TRUE(WIFSIGNALED(*process->exit_status()));
+    EXPECT_EQ(process->poll(), ChromeProcess::State::exited);
+  }
 }
 
 TEST(ChromeProcessTest, DroppedHandleLeavesTheProcessRunningAndItIsStillReaped) {
