@@ -331,8 +331,12 @@ TEST(ChromeProcessTest, KillFromATaskLeavesTheCallersHandleWhole) {
   ScopedEnv argv_env("SORN_ARGV_FILE", (temp.path() / "argv").string());
   sorn::async::Runtime runtime;
   for (int round = 0; round < 3; ++round) {
+    // The stub waits on a child only when told where to write its pid.
+    const auto child_file = temp.path() / ("child" + std::to_string(round) + ".pid");
+    ScopedEnv child_env("SORN_STUB_CHILD_FILE", child_file.string());
     auto process = ChromeProcess::spawn({fixture("argv-recorder").string()});
     ASSERT_TRUE(process.ok()) << process.error();
+    ASSERT_TRUE(wait_for_file(child_file));
     runtime.block_on(sorn_lib::chrome::kill_process_group(*process));
     ASSERT_TRUE(process->exit_status());
     EXPECT_TRUE(WIFSIGNALED(*process->exit_status()));
