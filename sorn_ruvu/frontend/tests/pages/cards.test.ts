@@ -149,6 +149,7 @@ describe('settings', () => {
     expect(bridge.callsOf('save_settings')).toHaveLength(2);
     await page.locator('.btn-panel-close').click();
     await page.locator('button[aria-label="settings"]').click();
+    await port.waitFor();
     expect(await port.locator('xpath=..').locator('.badge').count()).toBe(0);
   });
 });

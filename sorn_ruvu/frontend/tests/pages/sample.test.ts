@@ -86,31 +86,33 @@ it('shows the sample board', async () => {
 
   const pick = page.locator('.ranking-section[data-section="pick"]');
   await expect.poll(() => pick.locator('.ranking-title').textContent()).toContain('패턴 픽 (2개)');
-  expect(await pick.locator('.card-header small.text-muted').allTextContents()).toEqual(['s01', 's05']);
+  await expect.poll(() => pick.locator('.card-header small.text-muted').allTextContents()).toEqual(['s01', 's05']);
   const s01 = pick.locator('.table-card').first();
   // The step shown is the engine's own pick display step.
-  const tags = await s01.locator('.pick-tag').allTextContents();
-  expect(tags.map((tag) => tag.replace(/ → .*/, ''))).toEqual(['패턴1 1단계', '패턴3 1단계']);
+  await expect
+    .poll(async () => (await s01.locator('.pick-tag').allTextContents()).map((tag) => tag.replace(/ → .*/, '')))
+    .toEqual(['패턴1 1단계', '패턴3 1단계']);
 
   const overlay = s01.locator('.result-overlay');
-  expect(await overlay.locator('span').first().textContent()).toBe('플레이어');
-  expect(await overlay.locator('.bet-result-win').textContent()).toBe('이기셨습니다');
-  expect(await overlay.locator('.bet-result-amount').textContent()).toBe('+22,000');
+  await expect.poll(() => overlay.locator('span').first().textContent()).toBe('플레이어');
+  await expect.poll(() => overlay.locator('.bet-result-win').textContent()).toBe('이기셨습니다');
+  await expect.poll(() => overlay.locator('.bet-result-amount').textContent()).toBe('+22,000');
   const s02 = page.locator('.ranking-section[data-section="all"] .table-card', { has: page.locator('small.text-muted', { hasText: /^s02$/ }) });
-  expect(await s02.locator('.result-overlay span').first().textContent()).toBe('뱅커');
-  expect(await s02.locator('.bet-result-amount').textContent()).toBe('-3,000');
+  await expect.poll(() => s02.locator('.result-overlay span').first().textContent()).toBe('뱅커');
+  await expect.poll(() => s02.locator('.bet-result-amount').textContent()).toBe('-3,000');
 
   const badge = s01.locator('.countdown-badge');
-  expect(await badge.textContent()).toBe('30');
+  await expect.poll(() => badge.textContent()).toBe('30');
   await page.clock.setFixedTime(start + 5000);
   await expect.poll(() => badge.textContent()).toBe('25');
   await page.clock.setFixedTime(start + 30000);
   await expect.poll(() => badge.count()).toBe(0);
 
-  expect(await page.locator('.pattern-stats-bar').count()).toBe(0);
+  await expect.poll(() => page.locator('.pattern-stats-bar').count()).toBe(0);
   await page.getByRole('button', { name: '분석별 통계' }).click();
-  expect(await page.locator('.pattern-stat-item').count()).toBe(10);
-  expect(await page.locator('.pattern-stat-item').first().textContent()).toBe('패턴11293');
+  // Store renders are paced, so the band may show a frame after the click.
+  await expect.poll(() => page.locator('.pattern-stat-item').count()).toBe(10);
+  await expect.poll(() => page.locator('.pattern-stat-item').first().textContent()).toBe('패턴11293');
 
   // The settings panel comes last, after the log panel, and only while open.
   await page.locator('button[aria-label="settings"]').click();
