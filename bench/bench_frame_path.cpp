@@ -16,6 +16,8 @@
 
 #include "common/async/watch.hpp"
 #include "common/json/reader.hpp"
+#include "support/evo_frames.hpp"
+#include "support/loopback_port.hpp"
 
 #if __has_include("sorn/src/cdp/frame_tap.hpp")
 #include "sorn/src/cdp/frame_tap.hpp"
@@ -43,27 +45,8 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 using sorn_lib::analyzer::strategy::StrategyManager;
 
-constexpr std::string_view kUrl = "wss://games.test/game/multiwidget/socket?messageFormat=json";
+constexpr std::string_view kUrl = sorn_bench::kEvoSocketUrl;
 constexpr std::string_view kTable = "leqhceumaq6qfoug";
-
-std::uint16_t free_port() {
-  asio::io_context io;
-  asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address_v4("127.0.0.1"), 0});
-  return acceptor.local_endpoint().port();
-}
-
-std::string game_state_payload(int version) {
-  return R"({"id":"f1a2","type":"baccarat.gameState","time":1765700000000,"args":{"tableId":"leqhceumaq6qfoug",)"
-         R"("gameId":"18a7c0d2e4b1f3a5","version":)" +
-         std::to_string(version) +
-         R"(,"betting":"BetsOpen","dealing":"Idle","isBurning":false,)"
-         R"("timeRemaining":14250,"gameData":{"playerHand":{"cards":[],"score":0},"bankerHand":{"cards":[],"score":0},)"
-         R"("lightningMultipliers":[],"redCard":false},"players":1834,"betStats":{"Player":0.41,"Banker":0.52,"Tie":0.07}}})";
-}
-
-std::string balance_payload() {
-  return R"({"id":"b1","type":"balanceUpdated","args":{"balance":"1523400.50","currency":"KRW","version":88}})";
-}
 
 // The DevTools message as Chromium writes it: the frame's text escaped
 // inside payloadData.
@@ -125,7 +108,7 @@ class SignalClient {
 // followed page socket, one client connected.
 struct FramePath {
   asio::io_context io{1};
-  std::uint16_t port = free_port();
+  std::uint16_t port = sorn_bench::free_loopback_port();
   std::shared_ptr<CountingSink> sink = std::make_shared<CountingSink>();
   sorn_lib::cdp::EventHandles handles;
   std::unique_ptr<SignalClient> client;
@@ -190,9 +173,9 @@ struct FramePath {
 // timing starts).
 std::vector<std::string> frame_texts(bool game_state) {
   std::vector<std::string> texts;
-  if (!game_state) return {devtools_text(balance_payload())};
+  if (!game_state) return {devtools_text(sorn_bench::evo_balance_frame())};
   for (int version = 7000; version < 7000 + (1 << 14); ++version)
-    texts.push_back(devtools_text(game_state_payload(version)));
+    texts.push_back(devtools_text(sorn_bench::evo_game_state_frame(version)));
   return texts;
 }
 

@@ -9,6 +9,8 @@
 #include "common/async/runtime.hpp"
 #include "common/json/reader.hpp"
 #include "common/json/writer.hpp"
+#include "support/evo_frames.hpp"
+#include "support/loopback_port.hpp"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/ip/tcp.hpp>
@@ -20,25 +22,8 @@ namespace {
 namespace asio = boost::asio;
 using sorn_lib::analyzer::strategy::PayloadData;
 
-constexpr std::string_view kUrl = "wss://games.test/game/multiwidget/socket?messageFormat=json";
+constexpr std::string_view kUrl = sorn_bench::kEvoSocketUrl;
 constexpr std::string_view kLobbyUrl = "wss://games.test/ws/lobby?JSESSIONID=s-1&multiTable=true";
-
-std::uint16_t free_port() {
-  asio::io_context io;
-  asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address_v4("127.0.0.1"), 0});
-  return acceptor.local_endpoint().port();
-}
-
-std::string game_state_frame() {
-  return R"({"id":"f1a2","type":"baccarat.gameState","time":1765700000000,"args":{"tableId":"leqhceumaq6qfoug",)"
-         R"("gameId":"18a7c0d2e4b1f3a5","version":7123,"betting":"BetsOpen","dealing":"Idle","isBurning":false,)"
-         R"("timeRemaining":14250,"gameData":{"playerHand":{"cards":[],"score":0},"bankerHand":{"cards":[],"score":0},)"
-         R"("lightningMultipliers":[],"redCard":false},"players":1834,"betStats":{"Player":0.41,"Banker":0.52,"Tie":0.07}}})";
-}
-
-std::string balance_frame() {
-  return R"({"id":"b1","type":"balanceUpdated","args":{"balance":"1523400.50","currency":"KRW","version":88}})";
-}
 
 std::string shoe_frame(int rounds) {
   std::string history;
@@ -62,7 +47,7 @@ struct Setup {
   sorn_lib::analyzer::websocket::WsHandler capture{runtime.executor()};
 
   Setup() {
-    evo.set_options(boost::json::object{{"ws_broadcast_port", free_port()}});
+    evo.set_options(boost::json::object{{"ws_broadcast_port", sorn_bench::free_loopback_port()}});
     evo.set_options(boost::json::object{{"ws_broadcast_enabled", true}});
     evo.handle_frame(kUrl, 0, "widget.availableTables",
                      *sorn::json::parse_value(R"({"availableTables":[{"tableId":"leqhceumaq6qfoug","tableName":"스피드 바카라 A"}]})"));
@@ -79,7 +64,7 @@ struct ProgSetup {
   sorn_lib::analyzer::websocket::WsHandler capture{runtime.executor()};
 
   ProgSetup() {
-    prog.set_options(boost::json::object{{"ws_broadcast_port", free_port()}});
+    prog.set_options(boost::json::object{{"ws_broadcast_port", sorn_bench::free_loopback_port()}});
     prog.parse_http("table_name", "https://games.test/table_name.json",
                     PayloadData::from_text(R"({"game":{"SPEED_BACCARAT_3":"Speed Baccarat 3"}})"));
     for (auto frame : {R"({"tableconfig":{"table_name":"SPEED_BACCARAT_3","tableId":"spd3abcdef123"}})",
@@ -149,13 +134,13 @@ void parse_case(benchmark::State& state, const std::string& payload) {
   }
 }
 
-void BM_CaptureGameState(benchmark::State& state) { capture_case<Setup>(state, game_state_frame()); }
-void BM_CaptureBalance(benchmark::State& state) { capture_case<Setup>(state, balance_frame()); }
+void BM_CaptureGameState(benchmark::State& state) { capture_case<Setup>(state, sorn_bench::evo_game_state_frame()); }
+void BM_CaptureBalance(benchmark::State& state) { capture_case<Setup>(state, sorn_bench::evo_balance_frame()); }
 void BM_CaptureShoe64(benchmark::State& state) { capture_case<Setup>(state, shoe_frame(64)); }
 // Goal: median under 20 us.
 void BM_CaptureProgTimer(benchmark::State& state) { capture_case<ProgSetup>(state, timer_frame()); }
 void BM_CaptureProgStatistic72(benchmark::State& state) { capture_case<ProgSetup>(state, statistic_frame()); }
-void BM_ParseGameState(benchmark::State& state) { parse_case(state, game_state_frame()); }
+void BM_ParseGameState(benchmark::State& state) { parse_case(state, sorn_bench::evo_game_state_frame()); }
 void BM_ParseShoe64(benchmark::State& state) { parse_case(state, shoe_frame(64)); }
 
 BENCHMARK(BM_CaptureGameState)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -9,6 +9,7 @@
 
 #include "common/async/runtime.hpp"
 #include "support/latency_summary.hpp"
+#include "support/loopback_port.hpp"
 #include "support/text_scan.hpp"
 
 #include <boost/asio/connect.hpp>
@@ -72,12 +73,6 @@ std::uint64_t number_after(std::string_view text, std::string_view key) {
   return sorn_bench::number_after(text, key).value_or(0);
 }
 
-std::uint16_t free_port() {
-  asio::io_context io;
-  tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
-  return acceptor.local_endpoint().port();
-}
-
 // One reader: counts texts in sequence order and records each latency.
 struct Reader {
   explicit Reader(asio::io_context& io) : ws(io) {}
@@ -130,7 +125,7 @@ int main(int argc, char** argv) {
   const Settings settings = read_arguments(argc, argv);
   sorn::async::Runtime runtime(2);
   auto server = sorn_lib::infrastructure::ws_broadcast::WsBroadcastServer::create(runtime.executor());
-  const std::uint16_t port = free_port();
+  const std::uint16_t port = sorn_bench::free_loopback_port();
   server->start(port);
 
   asio::io_context io;
