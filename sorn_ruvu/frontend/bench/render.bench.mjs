@@ -11,6 +11,8 @@
 // BENCH_PROFILE also records a CPU profile of the page over the run (for
 // Chromium's performance panel) and prints the functions with the most self
 // time; the profiler's own cost then inflates the figures.
+// BENCH_TIMELINE=1 also traces the renderer's own steps (style, layout,
+// paint ...) and prints the main thread's time in each.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -28,6 +30,7 @@ const warmupSeconds = Number(process.argv[3] ?? process.env.BENCH_WARMUP_SECONDS
 if (!(seconds > 0) || !(warmupSeconds >= 0)) throw new Error('usage: render.bench.mjs [seconds > 0] [warm-up seconds >= 0]');
 
 const profileFile = process.env.BENCH_PROFILE;
+const timeline = process.env.BENCH_TIMELINE === '1';
 const frontendDir = fileURLToPath(new URL('..', import.meta.url));
 
 // A TypeScript module of the front end with only type imports: the page's
@@ -132,6 +135,26 @@ function topSelfTimes(profile, count) {
   return [...self].sort((a, b) => b[1] - a[1]).slice(0, count);
 }
 
+// Main thread time per trace event name, nested events counted in their own
+// name as well as their parents'.
+function topTimelineSteps(trace, count) {
+  const events = trace.traceEvents ?? trace;
+  const mainThreads = new Set(
+    events
+      .filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.args?.name === 'CrRendererMain')
+      .map((e) => `${e.pid}:${e.tid}`),
+  );
+  const total = new Map();
+  for (const e of events) {
+    if (e.ph !== 'X' || !mainThreads.has(`${e.pid}:${e.tid}`)) continue;
+    const step = total.get(e.name) ?? { ms: 0, times: 0 };
+    step.ms += (e.dur ?? 0) / 1000;
+    step.times++;
+    total.set(e.name, step);
+  }
+  return [...total].sort((a, b) => b[1].ms - a[1].ms).slice(0, count);
+}
+
 function quantile(sorted, q) {
   if (sorted.length === 0) return NaN;
   const index = Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1);
@@ -232,7 +255,8 @@ async function main() {
       await profiler.send('Profiler.enable');
       await profiler.send('Profiler.start');
     }
-    await browser.startTracing(page, { categories: ['toplevel', 'blink.user_timing', '__metadata'] });
+    const categories = ['toplevel', 'blink.user_timing', '__metadata', ...(timeline ? ['devtools.timeline'] : [])];
+    await browser.startTracing(page, { categories });
     await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
     const buffer = await browser.stopTracing();
     if (profiler) {
@@ -244,7 +268,12 @@ async function main() {
     await page.evaluate(() => window.__benchTimers.forEach(clearInterval));
     const cards = await page.locator('.table-card').count();
 
-    const { busy, cpu, frames, threads } = busyPerFrame(JSON.parse(buffer.toString('utf8')));
+    const trace = JSON.parse(buffer.toString('utf8'));
+    if (timeline) {
+      console.log('main thread time per step (ms, times; nested steps also in their parents):');
+      for (const [name, { ms, times }] of topTimelineSteps(trace, 20)) console.log(`  ${ms.toFixed(0).padStart(7)} ${String(times).padStart(7)}  ${name}`);
+    }
+    const { busy, cpu, frames, threads } = busyPerFrame(trace);
     if (threads === 0 || busy.length === 0) throw new Error('the trace holds no frame on the renderer main thread');
     const wall = figures(busy, seconds);
     const thread = figures(cpu, seconds);
