@@ -1,16 +1,18 @@
 // The two road canvases of a card. Each keeps the key of what it last drew
 // and draws on its first render, afterwards only when the key changes: the
 // board re-renders every 200 ms while its countdown runs.
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import type { Road } from '../board/models';
 import { beadPlateCanvasKey, shoeCanvasKey } from '../board/roads';
 import { clearCanvas } from '../page/roadCanvas';
 
 // Stores the key before drawing, so a failing draw is not retried for the
-// same content.
+// same content. Draws in the render's own task, before the browser paints:
+// a draw after the paint (a plain effect) costs the page a second update of
+// its layers and paint for every board render.
 function useRedraw<K>(key: K, draw: () => void): void {
   const last = useRef<{ key: K } | undefined>(undefined);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (last.current && last.current.key === key) return;
     last.current = { key };
     draw();
