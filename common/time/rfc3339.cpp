@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <string_view>
+
 namespace sorn::time {
 namespace {
 
@@ -25,19 +27,36 @@ Civil civil(SystemTime at) {
 
 }  // namespace
 
+// Written digit by digit: it stamps every captured frame, and a general
+// formatter costs several times more.
 std::string rfc3339_utc(SystemTime at) {
   const Civil c = civil(at);
-  std::string out =
-      fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", c.year, c.month, c.day, c.hours, c.minutes, c.seconds);
-  if (c.nanos % 1'000'000 == 0) {
-    if (c.nanos != 0) fmt::format_to(std::back_inserter(out), ".{:03}", c.nanos / 1'000'000);
-  } else if (c.nanos % 1'000 == 0) {
-    fmt::format_to(std::back_inserter(out), ".{:06}", c.nanos / 1'000);
-  } else {
-    fmt::format_to(std::back_inserter(out), ".{:09}", c.nanos);
+  char text[40];
+  char* p = text;
+  const auto digits = [&p](long long value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) p[i] = static_cast<char>('0' + value % 10);
+    p += width;
+  };
+  // The clock's nanosecond count spans the years 1677 to 2262.
+  digits(c.year, 4);
+  *p++ = '-';
+  digits(c.month, 2);
+  *p++ = '-';
+  digits(c.day, 2);
+  *p++ = 'T';
+  digits(c.hours, 2);
+  *p++ = ':';
+  digits(c.minutes, 2);
+  *p++ = ':';
+  digits(c.seconds, 2);
+  if (c.nanos != 0) {
+    *p++ = '.';
+    if (c.nanos % 1'000'000 == 0) digits(c.nanos / 1'000'000, 3);
+    else if (c.nanos % 1'000 == 0) digits(c.nanos / 1'000, 6);
+    else digits(c.nanos, 9);
   }
-  out.append("+00:00");
-  return out;
+  for (const char ch : std::string_view("+00:00")) *p++ = ch;
+  return std::string(text, p);
 }
 
 std::string now_rfc3339_utc() { return rfc3339_utc(std::chrono::system_clock::now()); }
