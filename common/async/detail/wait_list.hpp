@@ -11,7 +11,10 @@
 //
 // A parked waiter keeps its primitive's state alive until it is woken or
 // cancelled; like Asio's I/O objects, a primitive with parked waiters must
-// not outlive the context of its executor.
+// not outlive the context of its executor. When that context shuts down,
+// its parked waiters are destroyed without running, as Asio does with its
+// own pending operations: a coroutine parked on a primitive that its own
+// frame keeps alive would otherwise never be freed.
 //
 // A primitive keeps its state in a shared core with `mutex`, `executor` and
 // `void after_abort()` (called under the mutex when a waiter left by
@@ -22,17 +25,22 @@
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/cancellation_state.hpp>
 #include <boost/asio/error.hpp>
+#include <boost/asio/execution/context.hpp>
+#include <boost/asio/execution_context.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
 #include <boost/system/error_code.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace sorn::async::detail {
 
@@ -66,6 +74,18 @@ class WaitList {
   }
 
   // Takes a cancelled waiter out; false when it was already woken.
+  // Takes every waiter out without running it (the context is shutting down).
+  std::list<Handler> release() {
+    std::list<Handler> handlers;
+    for (auto& entry : entries_) handlers.push_back(std::move(entry.handler));
+    entries_.clear();
+    return handlers;
+  }
+
+  // Whether this list is already known to `context`'s shutdown.
+  bool watched_by(const asio::execution_context& context) const { return watched_by_ == &context; }
+  void set_watched_by(const asio::execution_context& context) { watched_by_ = &context; }
+
   bool abort(std::uint64_t id) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
       if (it->id == id) {
@@ -94,6 +114,64 @@ class WaitList {
 
   std::list<Entry> entries_;
   std::uint64_t last_id_ = 0;
+  const asio::execution_context* watched_by_ = nullptr;
+};
+
+// A context's wait lists that ever parked a waiter, emptied when the context
+// shuts down. Lists are held through their primitive's core, weakly.
+class ParkedWaiters : public asio::execution_context::service {
+ public:
+  static inline asio::execution_context::id id;
+
+  explicit ParkedWaiters(asio::execution_context& context) : asio::execution_context::service(context) {}
+
+  // Called with the core's mutex held.
+  template <class Core>
+  void watch(const std::shared_ptr<Core>& core, WaitList& list) {
+    std::lock_guard lock(mutex_);
+    if (shut_down_) return;
+    if (lists_.size() >= sweep_at_) {
+      std::erase_if(lists_, [](const auto& item) { return item.second.owner.expired(); });
+      sweep_at_ = 2 * lists_.size() + 64;
+    }
+    std::weak_ptr<Core> weak = core;
+    lists_[&list] = Watched{weak, [weak, list = &list] {
+                              std::list<WaitList::Handler> handlers;
+                              if (auto owner = weak.lock()) {
+                                std::lock_guard core_lock(owner->mutex);
+                                handlers = list->release();
+                              }
+                              return handlers;
+                            }};
+  }
+
+ private:
+  struct Watched {
+    std::weak_ptr<void> owner;
+    std::function<std::list<WaitList::Handler>()> release;
+  };
+
+  // Destroying a handler destroys its coroutine frame, which may free other
+  // cores (their lists are then skipped) or the one being released (its
+  // handlers were moved out first).
+  void shutdown() override {
+    std::unordered_map<const WaitList*, Watched> lists;
+    {
+      std::lock_guard lock(mutex_);
+      shut_down_ = true;
+      lists.swap(lists_);
+    }
+    for (auto& [list, watched] : lists) {
+      if (watched.owner.expired()) continue;
+      auto handlers = watched.release();
+      handlers.clear();
+    }
+  }
+
+  std::mutex mutex_;
+  std::unordered_map<const WaitList*, Watched> lists_;
+  std::size_t sweep_at_ = 64;
+  bool shut_down_ = false;
 };
 
 // Removes the waiter `id` from `list` when its operation is cancelled. Holds
@@ -148,6 +226,11 @@ auto async_park(std::shared_ptr<Core> core, WaitList Core::*list, int kind, Read
         WaitList::Handler erased(std::move(handler));
         auto slot = erased.get_cancellation_slot();
         WaitList& waiters = (*core).*list;
+        auto& context = asio::query(tracked, asio::execution::context);
+        if (!waiters.watched_by(context)) {
+          asio::use_service<ParkedWaiters>(context).watch(core, waiters);
+          waiters.set_watched_by(context);
+        }
         std::uint64_t id = waiters.push(kind, std::move(erased), std::move(tracked));
         if (slot.is_connected())
           slot.template emplace<AbortOnCancel<Core>>(AbortOnCancel<Core>{core, &waiters, id});
