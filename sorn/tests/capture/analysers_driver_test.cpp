@@ -74,7 +74,8 @@ TEST_F(RealChrome, TypeBSummarisesTheBalanceBodyAndClassifiesEveryFrame) {
       R"("structure":{"balance":"int","currency":"string"},"top_level_count":2})";
   const auto results = wait_for_results(driver, [&](const Results& so_far) {
     const bool body = std::any_of(so_far.begin(), so_far.end(), is_balance);
-    return body && std::includes(ws_data(so_far).begin(), ws_data(so_far).end(), frames.begin(), frames.end());
+    const auto seen = ws_data(so_far);
+    return body && std::includes(seen.begin(), seen.end(), frames.begin(), frames.end());
   });
 
   std::vector<std::string> bodies;
