@@ -117,13 +117,18 @@ void capture_case(benchmark::State& state, const std::string& payload) {
   created.method = "Network.webSocketCreated";
   created.params = boost::json::object{{"requestId", "1234.56"}, {"url", SetupType::kSocketUrl}};
   const auto event = frame_event(payload);
+  // The result is looked at where the bridge looks at it (its parse_result
+  // event), not copied out as the tests' form of the call does.
+  std::size_t results = 0;
+  const sorn_lib::analyzer::websocket::WsHandler::ResultSink count = [&results](const auto&) { ++results; };
   setup.runtime.block_on([&]() -> asio::awaitable<void> {
     co_await setup.capture.handle_event(created, "T", strategy);
     for (auto _ : state) {
-      auto result = co_await setup.capture.handle_event(event, "T", strategy);
-      benchmark::DoNotOptimize(result);
+      const bool handled = co_await setup.capture.handle_event(event, "T", strategy, count);
+      benchmark::DoNotOptimize(handled);
     }
   }());
+  if (results == 0) state.SkipWithError("no frame reached the strategy");
 }
 
 void parse_case(benchmark::State& state, const std::string& payload) {
