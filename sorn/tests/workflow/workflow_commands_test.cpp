@@ -13,6 +13,8 @@
 
 #include <gmock/gmock.h>
 
+#include <regex>
+
 namespace {
 
 namespace cmd = sorn_lib::presentation::commands;
@@ -52,14 +54,18 @@ TEST_F(WorkflowCommands, ArgumentsRepliesAndRejections) {
        "error: invalid args `config` for command `execute_workflow`: invalid length 2, expected fewer elements in "
        "array"},
       {"execute_workflow", R"({"config":{"flows":[]}})",
-       R"({"success":true,"completed_steps":0,"total_steps":0,"step_results":[],"total_execution_time_ms":0,)"
+       R"({"success":true,"completed_steps":0,"total_steps":0,"step_results":[],"total_execution_time_ms":T,)"
        R"("abort_reason":null})"},
       {"abort_workflow", "{}", "null"},
       {"get_automation_status", "{}",
        R"({"concurrency_policy":"skip_new","enabled":false,"has_schedule":false,"has_workflow":false,)"
        R"("is_running":false,"next_execution":null})"},
   };
-  for (const auto& c : cases) EXPECT_EQ(call(c.name, c.args), c.answer) << c.name << " " << c.args;
+  // An empty run still takes whatever time the machine gives it.
+  const std::regex elapsed(R"("total_execution_time_ms":[0-9]+)");
+  for (const auto& c : cases)
+    EXPECT_EQ(std::regex_replace(call(c.name, c.args), elapsed, R"("total_execution_time_ms":T)"), c.answer)
+        << c.name << " " << c.args;
   EXPECT_THAT(events_->payloads("workflow:progress"),
               ::testing::ElementsAre(R"({"current_step":0,"total_steps":0,"step_result":null,"status":"completed"})"));
   EXPECT_EQ(logs.lines_with("[Command] execute_workflow: ").size(), 1u);  // rejected calls log nothing
