@@ -68,11 +68,26 @@ it('connects through the native core, and the real engine answers the picks', as
     const rows = JSON.parse((answer as { ok: string }).ok) as { patt_code: string }[];
     expect(rows.map((row) => row.patt_code)).toEqual(['p1', 'p2']);
   }
-  const log = await logMessages(page);
-  expect(log).toContain('[ws] 접속 성공');
-  expect(log).toContain('[pattern] 엔진에 패턴 전달 완료');
-  expect(log.filter((m) => m.startsWith('[table_list]'))).toEqual(['[table_list] 0개 테이블 수신', '[table_list] 0개 테이블 수신', '[table_list] 1개 테이블 수신']);
-  expect(log.filter((m) => m.startsWith('[ERROR]'))).toEqual([]);
+  // The log panel shows its lines at the board's next render.
+  await expect
+    .poll(
+      async () => {
+        const log = await logMessages(page);
+        return {
+          connected: log.includes('[ws] 접속 성공'),
+          patterns: log.includes('[pattern] 엔진에 패턴 전달 완료'),
+          tables: log.filter((m) => m.startsWith('[table_list]')),
+          errors: log.filter((m) => m.startsWith('[ERROR]')),
+        };
+      },
+      { timeout: 10000 },
+    )
+    .toEqual({
+      connected: true,
+      patterns: true,
+      tables: ['[table_list] 0개 테이블 수신', '[table_list] 0개 테이블 수신', '[table_list] 1개 테이블 수신'],
+      errors: [],
+    });
 
   server.closeClients();
   await expect.poll(async () => (await logMessages(page)).at(-1), { timeout: 10000 }).toBe('[ws] 서버 연결 종료');
