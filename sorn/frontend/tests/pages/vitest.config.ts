@@ -14,5 +14,8 @@ export default defineConfig({
     hookTimeout: 60000,
     // One browser per file; files in parallel would crowd the shared machine.
     fileParallelism: false,
+    // A page starts and renders later on a loaded machine than the polls'
+    // one-second default allows; a passing poll returns as soon as it holds.
+    expect: { poll: { timeout: 5000 } },
   },
 });
