@@ -33,14 +33,12 @@
 #include <boost/system/error_code.hpp>
 
 #include <cstdint>
-#include <functional>
 #include <iterator>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
 namespace sorn::async::detail {
 
@@ -73,7 +71,6 @@ class WaitList {
     while (!entries_.empty()) wake_front();
   }
 
-  // Takes a cancelled waiter out; false when it was already woken.
   // Takes every waiter out without running it (the context is shutting down).
   std::list<Handler> release() {
     std::list<Handler> handlers;
@@ -86,6 +83,7 @@ class WaitList {
   bool watched_by(const asio::execution_context& context) const { return watched_by_ == &context; }
   void set_watched_by(const asio::execution_context& context) { watched_by_ = &context; }
 
+  // Takes a cancelled waiter out; false when it was already woken.
   bool abort(std::uint64_t id) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
       if (it->id == id) {
@@ -134,42 +132,36 @@ class ParkedWaiters : public asio::execution_context::service {
       std::erase_if(lists_, [](const auto& item) { return item.second.owner.expired(); });
       sweep_at_ = 2 * lists_.size() + 64;
     }
-    std::weak_ptr<Core> weak = core;
-    lists_[&list] = Watched{weak, [weak, list = &list] {
-                              std::list<WaitList::Handler> handlers;
-                              if (auto owner = weak.lock()) {
-                                std::lock_guard core_lock(owner->mutex);
-                                handlers = list->release();
-                              }
-                              return handlers;
-                            }};
+    lists_[&list] = Watched{core, &core->mutex};
   }
 
  private:
   struct Watched {
-    std::weak_ptr<void> owner;
-    std::function<std::list<WaitList::Handler>()> release;
+    std::weak_ptr<void> owner;  // the primitive's core, which holds the list
+    std::mutex* mutex;          // the core's
   };
 
   // Destroying a handler destroys its coroutine frame, which may free other
   // cores (their lists are then skipped) or the one being released (its
   // handlers were moved out first).
   void shutdown() override {
-    std::unordered_map<const WaitList*, Watched> lists;
+    std::unordered_map<WaitList*, Watched> lists;
     {
       std::lock_guard lock(mutex_);
       shut_down_ = true;
       lists.swap(lists_);
     }
     for (auto& [list, watched] : lists) {
-      if (watched.owner.expired()) continue;
-      auto handlers = watched.release();
-      handlers.clear();
+      std::list<WaitList::Handler> handlers;  // destroyed after the core's lock is let go
+      if (auto owner = watched.owner.lock()) {
+        std::lock_guard core_lock(*watched.mutex);
+        handlers = list->release();
+      }
     }
   }
 
   std::mutex mutex_;
-  std::unordered_map<const WaitList*, Watched> lists_;
+  std::unordered_map<WaitList*, Watched> lists_;
   std::size_t sweep_at_ = 64;
   bool shut_down_ = false;
 };
