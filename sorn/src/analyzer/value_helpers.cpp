@@ -18,12 +18,20 @@ std::string_view trim(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::string_view> without_plus_sign(std::string_view number) {
+  if (number.empty() || number.front() != '+') return number;
+  number.remove_prefix(1);
+  // from_chars reads a '-' itself: "+-5" would pass as -5.
+  if (!number.empty() && number.front() == '-') return std::nullopt;
+  return number;
+}
+
 std::optional<double> balance_from_text(std::string_view text) {
-  text = trim(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const auto number = without_plus_sign(trim(text));
+  if (!number) return std::nullopt;
   double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  const auto [end, error] = std::from_chars(number->data(), number->data() + number->size(), value);
+  if (error != std::errc{} || end != number->data() + number->size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 

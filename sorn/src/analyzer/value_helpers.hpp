@@ -29,9 +29,13 @@ inline constexpr const char* kTableIdPattern =
 // anything else, and empty cells, give nothing.
 std::string road_cells_to_shoe(const std::vector<std::vector<std::string>>& cells);
 
-// A balance text: a decimal floating-point number between blanks, an
-// optional leading '+'. Texts that read as NaN or an infinity are refused
-// like any other unreadable text.
+// A number text with its optional leading '+' dropped, for std::from_chars,
+// which takes only a '-': none when a '-' follows the '+' (one sign at most).
+std::optional<std::string_view> without_plus_sign(std::string_view number);
+
+// A balance text: a decimal floating-point number between blanks, with one
+// optional sign. Texts that read as NaN or an infinity are refused like any
+// other unreadable text.
 std::optional<double> balance_from_text(std::string_view text);
 
 // Lowercase hex of the first min(size, limit) bytes, two digits per byte.

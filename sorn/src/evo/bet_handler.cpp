@@ -128,13 +128,8 @@ boost::asio::awaitable<std::string> BetHandler::handle(const boost::json::value&
   SORN_LOG_INFO(kLogTarget, "[Evo] Bet msg1b (setChips): {}", messages.texts[1]);
   SORN_LOG_INFO(kLogTarget, "[Evo] Bet msg2: {}", messages.texts[2]);
 
-  std::optional<analyzer::websocket::WsInstance> socket;
-  for (auto& open : co_await page_->active_sockets()) {
-    if (open.filter == kBetSocketFilter) {
-      socket = std::move(open);
-      break;
-    }
-  }
+  auto open = co_await page_->active_sockets();
+  const auto socket = analyzer::websocket::latest_connected(std::move(open), kBetSocketFilter);
   if (!socket) co_return report_bet_failure(table_id, game_id, "no active multitable WS instance");
 
   auto evaluator = co_await page_->connected_evaluator();

@@ -24,7 +24,7 @@ std::optional<std::string> extract_game_id(std::string_view word, const boost::j
 // JSON; none when absent.
 std::optional<std::string> signal_value_text(const boost::json::value& body);
 
-// A counter field: a decimal text with an optional sign that fits i32, else
+// A counter field: a decimal text with one optional sign that fits i32, else
 // an integer within i64 cut to its low 32 bits, else 0 (absent included).
 std::int32_t counter_value(const boost::json::value* value);
 

@@ -143,9 +143,11 @@ TEST_F(BetHandlerTest, AnswersEveryRequestWithExactlyOneResult) {
   }
 }
 
-TEST_F(BetHandlerTest, SendsThroughTheFirstMultitableSocketInItsOwnContext) {
-  page->set_sockets({open_socket("r0", "page-1", "default"), open_socket("r'1\\\n", "frame-9", "multitable", 42),
-                     open_socket("r2", "page-1", "multitable")});
+TEST_F(BetHandlerTest, SendsThroughTheLatestMultitableSocketInItsOwnContext) {
+  // Listed in no particular order: the one that connected last is taken.
+  auto older = open_socket("r2", "page-1", "multitable");
+  auto latest = open_socket("r'1\\\n", "frame-9", "multitable", 42);
+  page->set_sockets({open_socket("r0", "page-1", "default"), older, latest, open_socket("r3", "page-2", "default")});
   EXPECT_EQ(handle(kBet), R"({"game_id":"G1","stype":"bet_result","success":true,"table_id":"T1"})");
   const auto sent = page->take_evaluations();
   ASSERT_EQ(sent.size(), 3u);
@@ -157,6 +159,33 @@ TEST_F(BetHandlerTest, SendsThroughTheFirstMultitableSocketInItsOwnContext) {
   EXPECT_EQ(json::parse(sent[0].message).at("type").as_string(), "baccarat.playerBetRequest");
   EXPECT_EQ(json::parse(sent[1].message).at("type").as_string(), "baccarat.setChips");
   EXPECT_EQ(json::parse(sent[2].message).at("log").at("type").as_string(), "CLIENT_BET_CHIP");
+}
+
+// The registry lists its sockets in hash order; the bet still goes to the
+// one that connected last, and to the one before it once that one closed.
+TEST_F(BetHandlerTest, TheRegistrysLatestConnectionTakesTheBet) {
+  using sorn_lib::analyzer::websocket::WsInstanceManager;
+  WsInstanceManager instances(runtime.executor());
+  const auto connect = [&](std::string id, std::string filter) {
+    runtime.block_on(instances.register_ws_instance(id, "page-" + id, "wss://games.test/game/multiwidget/", filter));
+    runtime.block_on(instances.mark_ws_connected(id));
+  };
+  const auto bet_target = [&] {
+    page->set_sockets(runtime.block_on(instances.get_active_ws_instances()));
+    EXPECT_EQ(handle(kBet), R"({"game_id":"G1","stype":"bet_result","success":true,"table_id":"T1"})");
+    const auto sent = page->take_evaluations();
+    return sent.empty() ? std::string("nothing sent") : sent.front().target_id;
+  };
+  for (const auto* id : {"r5", "r1", "r9", "r3", "r7", "r2"}) connect(id, "multitable");
+  connect("r8", "default");
+  // Marked connected again: still the same connection.
+  runtime.block_on(instances.mark_ws_connected("r9"));
+  EXPECT_EQ(bet_target(), "page-r2");
+  runtime.block_on(instances.mark_ws_closed("r2"));
+  EXPECT_EQ(bet_target(), "page-r7");
+  // The same request id registered anew is a new connection.
+  connect("r5", "multitable");
+  EXPECT_EQ(bet_target(), "page-r5");
 }
 
 // What one accepted request sent: the bet request's chips, setChips' chips

@@ -7,6 +7,7 @@
 
 #include <boost/json/parse.hpp>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,8 @@ inline boost::json::value refused(std::string_view error) {
   return page_answer(R"({"success":false,"error":")" + std::string(error) + R"("})");
 }
 
+// An open page socket; one made later connected later, as the registry
+// numbers them.
 inline sorn_lib::analyzer::websocket::WsInstance open_socket(std::string request_id, std::string target_id,
                                                              std::string filter,
                                                              std::optional<std::int64_t> context_id = std::nullopt) {
@@ -53,6 +56,8 @@ inline sorn_lib::analyzer::websocket::WsInstance open_socket(std::string request
                                                                "wss://games.test/game/multiwidget/", std::move(filter));
   socket.status = sorn_lib::analyzer::websocket::WsStatus::Connected;
   socket.context_id = context_id;
+  static std::atomic<std::uint64_t> connections{0};
+  socket.connected_order = ++connections;
   return socket;
 }
 

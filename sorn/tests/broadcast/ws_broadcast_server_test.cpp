@@ -90,6 +90,25 @@ TEST_F(WsBroadcastServerTest, GreetsWithKeptTextsInOrderThenStreams) {
   EXPECT_TRUE(logs.wait_for("[WsBroadcast] strategy_info sent to 127.0.0.1:"));
 }
 
+// The site names the tables: a flood of names keeps the 1,000 updated last,
+// and a new client is greeted with exactly those.
+TEST_F(WsBroadcastServerTest, AFloodOfTablesKeepsTheThousandUpdatedLast) {
+  for (int i = 0; i < 1050; ++i) {
+    server->set_snapshot("T" + std::to_string(i), "shoe T" + std::to_string(i));
+    if (i == 500) server->set_snapshot("T0", make_signal_text("shoe T0 again"));
+  }
+  std::set<std::string> expected{"shoe T0 again"};
+  for (int i = 51; i < 1050; ++i) expected.insert("shoe T" + std::to_string(i));
+
+  auto client = start_and_connect();
+  ASSERT_TRUE(client);
+  server->broadcast("live");
+  std::set<std::string> greeted;
+  for (auto text = client->read_text(); text && *text != "live"; text = client->read_text()) greeted.insert(*text);
+  EXPECT_EQ(greeted.size(), 1000u);
+  EXPECT_TRUE(greeted == expected);
+}
+
 TEST_F(WsBroadcastServerTest, ClientWithNothingKeptStartsWithTheStream) {
   auto client = start_and_connect();
   ASSERT_TRUE(client);

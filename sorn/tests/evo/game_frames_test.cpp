@@ -28,8 +28,9 @@ TEST(EvoBalance, NumbersAndTextsBecomeTheBalanceSignal) {
     std::string expected;  // balance as written, empty when the frame gives no result
     bool debug_line;
   } cases[] = {
-      {"1000", "1000.0", false},     {R"(" 12.5 ")", "12.5", false}, {"2.25", "2.25", false},
-      {R"("+3")", "3.0", false},     {R"("abc")", "", false},        {R"("NaN")", "", false},
+      {"1000", "1000.0", false},     {R"(" 12.5 ")", "12.5", false}, {R"("-4")", "-4.0", false},
+      {"2.25", "2.25", false},       {R"("+3")", "3.0", false},      {R"("abc")", "", false},
+      {R"("NaN")", "", false},       {R"("+-5")", "", false},        {R"("-+5")", "", false},
       {R"("inf")", "", false},       {R"("")", "", false},           {"true", "", true},
       {"null", "", true},            {"", "", true},
   };

@@ -91,6 +91,14 @@ TEST(ProgShoe, ShoeSummaryCountersAreKeptNeverSent) {
   EXPECT_EQ(details_text(outcome), R"({"filter":"shoe_summary","seq":4,"shoe_summaries":{"T":)" + summary +
                                        R"(},"signal_type":"ShoeSummary","summary":)" + summary + R"(,"table_id":"T"})");
   EXPECT_EQ(h.signals(), Texts{});
+  // One sign at most.
+  const auto signs = h.feed(
+      R"({"ShoeSummary":{"table":"T2","totalGames":"+-7","playerWinCounter":"-+7","bankerWinCounter":"--7",)"
+      R"("tieCounter":"++7","playerPairCounter":"-7","bankerPairCounter":"+7"}})");
+  ASSERT_TRUE(signs);
+  EXPECT_EQ(sorn::json::to_text(signs->details.at("summary")),
+            R"({"banker_pair_counter":7,"banker_win_counter":0,"player_pair_counter":-7,)"
+            R"("player_win_counter":0,"tie_counter":0,"total_games":0})");
   sorn_test::LogCapture logs("warn");
   EXPECT_FALSE(h.feed(R"({"ShoeSummary":{"totalGames":1}})"));
   EXPECT_EQ(logs.messages(kTarget), Texts{"[Prog] ShoeSummary signal: failed to extract table_id from payload"});

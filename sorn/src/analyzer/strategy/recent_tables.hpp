@@ -2,9 +2,10 @@
 // Per-table state keyed by the table text a site sends. The site can name
 // any number of tables, so at most `capacity` are kept: a new table beyond
 // that drops the one updated longest ago, which for a live table is never
-// long. Not locked: its owner holds its own lock around every call.
+// long. Every update is O(log n), a flood of new names included. Not locked:
+// its owner holds its own lock around every call.
 #include <cstddef>
-#include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,24 +21,26 @@ class RecentTables {
  public:
   explicit RecentTables(std::size_t capacity = kTablesKept) : capacity_(capacity) {}
 
+  // The age list points into the map's nodes: a copy would point into the
+  // original; a move keeps the nodes.
+  RecentTables(const RecentTables&) = delete;
+  RecentTables& operator=(const RecentTables&) = delete;
+  RecentTables(RecentTables&&) = default;
+  RecentTables& operator=(RecentTables&&) = default;
+
   // Replaces the table's value or adds the table.
-  void put(std::string_view table_id, Value value) {
-    if (auto it = slots_.find(table_id); it != slots_.end()) {
-      it->second = Slot{std::move(value), ++clock_};
-      return;
-    }
-    if (slots_.size() >= capacity_) drop_oldest();
-    slots_.emplace(std::string(table_id), Slot{std::move(value), ++clock_});
-  }
+  void put(std::string_view table_id, Value value) { update(table_id) = std::move(value); }
 
   // The table's value for a change, added empty when missing.
   Value& update(std::string_view table_id) {
     if (auto it = slots_.find(table_id); it != slots_.end()) {
-      it->second.updated = ++clock_;
+      by_age_.splice(by_age_.end(), by_age_, it->second.age);
       return it->second.value;
     }
     if (slots_.size() >= capacity_) drop_oldest();
-    return slots_.emplace(std::string(table_id), Slot{Value{}, ++clock_}).first->second.value;
+    auto it = slots_.emplace(std::string(table_id), Slot{}).first;
+    it->second.age = by_age_.insert(by_age_.end(), &it->first);
+    return it->second.value;
   }
 
   // nullptr when the table is not kept.
@@ -56,31 +59,35 @@ class RecentTables {
   }
 
   std::size_t size() const { return slots_.size(); }
-  void clear() { slots_.clear(); }
+  void clear() {
+    slots_.clear();
+    by_age_.clear();
+  }
   // Whether the table was kept.
   bool erase(std::string_view table_id) {
     auto it = slots_.find(table_id);
     if (it == slots_.end()) return false;
+    by_age_.erase(it->second.age);
     slots_.erase(it);
     return true;
   }
 
  private:
+  // Table ids, the one updated longest ago first; map keys never move.
+  using Ages = std::list<const std::string*>;
+
   struct Slot {
-    Value value;
-    std::uint64_t updated;  // clock_ at the last put
+    Value value{};
+    typename Ages::iterator age;
   };
 
-  // Linear, but only when a new table arrives at a full map.
   void drop_oldest() {
-    auto oldest = slots_.begin();
-    for (auto it = slots_.begin(); it != slots_.end(); ++it)
-      if (it->second.updated < oldest->second.updated) oldest = it;
-    if (oldest != slots_.end()) slots_.erase(oldest);
+    if (by_age_.empty()) return;
+    erase(*by_age_.front());
   }
 
   std::map<std::string, Slot, std::less<>> slots_;
-  std::uint64_t clock_ = 0;
+  Ages by_age_;
   std::size_t capacity_;
 };
 

@@ -21,6 +21,14 @@ WsInstance new_ws_instance(std::string request_id, std::string target_id, std::s
   return instance;
 }
 
+std::optional<WsInstance> latest_connected(std::vector<WsInstance> sockets, std::string_view filter) {
+  std::optional<WsInstance> latest;
+  for (auto& socket : sockets)
+    if (socket.filter == filter && (!latest || socket.connected_order > latest->connected_order))
+      latest = std::move(socket);
+  return latest;
+}
+
 boost::asio::awaitable<void> WsInstanceManager::register_ws_instance(std::string request_id, std::string target_id,
                                                                      std::string url, std::string filter) {
   WsInstance instance = new_ws_instance(request_id, target_id, url, filter);
@@ -36,6 +44,7 @@ boost::asio::awaitable<void> WsInstanceManager::mark_ws_connected(std::string re
   auto map = co_await write_fast(instances_);
   auto it = map->find(request_id);
   if (it == map->end()) co_return;
+  if (it->second.status != WsStatus::Connected) it->second.connected_order = ++connections_;
   it->second.status = WsStatus::Connected;
   SORN_LOG_DEBUG(kTarget, "WebSocket connected: {}", request_id);
 }

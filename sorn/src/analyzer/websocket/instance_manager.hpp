@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,9 +31,16 @@ struct WsInstance {
   // Execution context holding the page's socket object when it lives in an
   // iframe; absent means the page's main context.
   std::optional<std::int64_t> context_id;
+  // Numbers the registry's connections: a socket that connected later has a
+  // higher one (0 until it connected).
+  std::uint64_t connected_order = 0;
 };
 
 WsInstance new_ws_instance(std::string request_id, std::string target_id, std::string url, std::string filter);
+
+// Of `sockets`, the one that connected last among those whose filter is
+// `filter`: which one is chosen never depends on the registry's order.
+std::optional<WsInstance> latest_connected(std::vector<WsInstance> sockets, std::string_view filter);
 
 class WsInstanceManager {
  public:
@@ -62,6 +70,7 @@ class WsInstanceManager {
  private:
   using Map = std::unordered_map<std::string, WsInstance>;
   sorn::async::RwLock<Map> instances_;
+  std::uint64_t connections_ = 0;  // changed only under the write lock
 };
 
 }  // namespace sorn_lib::analyzer::websocket

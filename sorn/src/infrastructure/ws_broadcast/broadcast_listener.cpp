@@ -2,6 +2,7 @@
 
 #include "common/async/serial_executor.hpp"
 #include "common/log/log.hpp"
+#include "sorn/src/infrastructure/ws_broadcast/accept_backoff.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/broadcast_client.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/spawn_detached.hpp"
 
@@ -27,7 +28,8 @@ std::string address_text(const asio::ip::tcp::socket& socket) {
 
 asio::awaitable<void> run_broadcast_listener(std::uint16_t port,
                                              std::shared_ptr<ListeningSocket> socket,
-                                             ConnectionContext context) {
+                                             ConnectionContext context,
+                                             AcceptPause pause) {
   const auto executor = co_await asio::this_coro::executor;
   const std::string address = "127.0.0.1:" + std::to_string(port);
 
@@ -39,13 +41,24 @@ asio::awaitable<void> run_broadcast_listener(std::uint16_t port,
   }
   SORN_LOG_INFO(kLogTarget, "[WsBroadcast] Server listening on {}", address);
 
+  AcceptBackoff backoff;
   for (;;) {
     auto [ec, client] = co_await socket->accept(sorn::async::serial_executor(executor));
     if (socket->is_closed()) break;
     if (ec) {
-      SORN_LOG_ERROR(kLogTarget, "[WsBroadcast] Accept failed: {}", ec.message());
+      // Out of descriptors the next accept fails at once too: one line per
+      // burst, and a pause before each retry.
+      const auto wait = backoff.failed();
+      if (wait.starts_burst) SORN_LOG_ERROR(kLogTarget, "[WsBroadcast] Accept failed: {}", ec.message());
+      if (pause) {
+        co_await pause(wait.length);
+      } else {
+        co_await socket->pause(wait.length);
+      }
       continue;
     }
+    if (const auto failures = backoff.succeeded(); failures > 0)
+      SORN_LOG_INFO(kLogTarget, "[WsBroadcast] Accepting again after {} failed accepts", failures);
     // Signals are small and latency is the point: no waiting for the
     // client's delayed ack before the next one goes out.
     boost::system::error_code no_delay_ec;

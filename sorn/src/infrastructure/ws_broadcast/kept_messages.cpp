@@ -15,16 +15,17 @@ SignalText TextSlot::get() const {
   return text_;
 }
 
-void SnapshotMap::set(std::string table_id, SignalText text) {
+void SnapshotMap::set(std::string_view table_id, SignalText text) {
   std::unique_lock lock(mutex_);
-  texts_[std::move(table_id)].swap(text);
+  texts_.update(table_id).swap(text);
+  // The old text, if any, is released after the lock.
 }
 
 std::vector<SignalText> SnapshotMap::copy() const {
   std::shared_lock lock(mutex_);
   std::vector<SignalText> out;
   out.reserve(texts_.size());
-  for (const auto& [table_id, text] : texts_) out.push_back(text);
+  texts_.for_each([&](const std::string&, const SignalText& text) { out.push_back(text); });
   return out;
 }
 

@@ -3,11 +3,11 @@
 // "balance" and "strategy_info" texts and the last "shoe" text of every
 // table. Writers replace, readers copy a shared pointer out; each slot and
 // the map has its own lock, held only for that copy or replacement.
+#include "sorn/src/analyzer/strategy/recent_tables.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/signal_queue.hpp"
 
 #include <shared_mutex>
-#include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace sorn_lib::infrastructure::ws_broadcast {
@@ -22,15 +22,16 @@ class TextSlot {
   SignalText text_;
 };
 
-// Table id -> last "shoe" text. Entries are replaced, never removed.
+// Table id -> last "shoe" text, for the tables updated most recently: the
+// site names the tables, and every new client is greeted with all of them.
 class SnapshotMap {
  public:
-  void set(std::string table_id, SignalText text);
-  std::vector<SignalText> copy() const;  // the map's own order
+  void set(std::string_view table_id, SignalText text);
+  std::vector<SignalText> copy() const;  // in table id order
 
  private:
   mutable std::shared_mutex mutex_;
-  std::unordered_map<std::string, SignalText> texts_;
+  analyzer::strategy::RecentTables<SignalText> texts_;
 };
 
 struct KeptMessages {

@@ -11,7 +11,7 @@ namespace sorn_lib::infrastructure::ws_broadcast {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-ListeningSocket::ListeningSocket(asio::any_io_executor executor) : acceptor_(std::move(executor)) {}
+ListeningSocket::ListeningSocket(asio::any_io_executor executor) : acceptor_(executor), retry_timer_(executor) {}
 
 boost::system::error_code ListeningSocket::open(std::uint16_t port) {
   std::lock_guard lock(mutex_);
@@ -54,11 +54,31 @@ asio::awaitable<std::pair<boost::system::error_code, tcp::socket>> ListeningSock
   co_return std::pair{ec, std::move(socket)};
 }
 
+asio::awaitable<void> ListeningSocket::pause(std::chrono::milliseconds length) {
+  // Started under the mutex like an accept, so a close either comes first
+  // (no wait at all) or cancels it.
+  auto initiate = [this, length](auto handler) {
+    std::lock_guard lock(mutex_);
+    if (closed_) {
+      auto handler_executor = asio::get_associated_executor(handler, retry_timer_.get_executor());
+      asio::post(handler_executor, [handler = std::move(handler)]() mutable {
+        std::move(handler)(asio::error::operation_aborted);
+      });
+      return;
+    }
+    retry_timer_.expires_after(length);
+    retry_timer_.async_wait(std::move(handler));
+  };
+  auto token = asio::as_tuple(asio::use_awaitable);
+  co_await asio::async_initiate<decltype(token), void(boost::system::error_code)>(std::move(initiate), token);
+}
+
 void ListeningSocket::close() {
   std::lock_guard lock(mutex_);
   closed_ = true;
   boost::system::error_code ignored;
   acceptor_.close(ignored);
+  retry_timer_.cancel();
 }
 
 bool ListeningSocket::is_closed() const {

@@ -108,7 +108,7 @@ void WsBroadcastServer::set_strategy_info(std::string text) {
 }
 
 void WsBroadcastServer::set_snapshot(std::string table_id, std::string text) {
-  state_->kept->snapshots.set(std::move(table_id), make_signal_text(std::move(text)));
+  state_->kept->snapshots.set(table_id, make_signal_text(std::move(text)));
 }
 
 void WsBroadcastServer::broadcast(SignalText text) { state_->signals->send(std::move(text)); }
@@ -122,7 +122,7 @@ void WsBroadcastServer::set_table_list(SignalText text) { state_->kept->table_li
 void WsBroadcastServer::set_balance(SignalText text) { state_->kept->balance.set(std::move(text)); }
 
 void WsBroadcastServer::set_snapshot(std::string table_id, SignalText text) {
-  state_->kept->snapshots.set(std::move(table_id), std::move(text));
+  state_->kept->snapshots.set(table_id, std::move(text));
 }
 
 std::optional<BetRequestReceiver> WsBroadcastServer::take_bet_receiver() {

@@ -1,7 +1,7 @@
 #pragma once
 // WsBroadcastServer: the signal WebSocket server on 127.0.0.1. It keeps what
 // a new client is greeted with (table list, balance, strategy info, the last
-// "shoe" text of each table), carries every signal text to all connected
+// "shoe" text of each of the 1,000 tables updated most recently), carries every signal text to all connected
 // clients (straight into each client's outbox, up to 256 waiting per client;
 // a client further behind loses the oldest) and queues clients' bet requests (64) for the owning strategy's bet
 // handler. It never builds messages: texts come complete from the strategies
