@@ -132,6 +132,67 @@ TEST_F(ChromePorts, ALaunchWhoseConnectFailsEndsChromeAndLeavesTheStateAlone) {
   EXPECT_TRUE(gone) << "Chrome's group still runs";
 }
 
+// The DevTools link ends while the launched Chrome (a stub that waits)
+// still runs, or after it exited. The status turns disconnected either way;
+// only an exit the reaper saw clears the process and the port, and a Chrome
+// that still runs is never killed for it, only by close_chrome.
+TEST_F(ChromePorts, ALostLinkIsALostBrowserOnlyOnceTheBrowserExited) {
+  for (const bool browser_exits : {false, true}) {
+    SCOPED_TRACE(browser_exits ? "browser exited" : "browser runs");
+    sorn_test::LogCapture logs("warn");
+    state = sorn_lib::app::app_state_new(runtime.executor());
+    const std::string dir = sorn::shell::testing::make_temp_dir("capture-stub-");
+    ::setenv("SORN_ARGV_FILE", (dir + "/argv").c_str(), 1);
+    ::setenv("SORN_STUB_CHILD_FILE", (dir + "/child").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    auto launched = start(launch_and_connect(events, state, "http://127.0.0.1:1/", [] {
+      return std::optional<std::string>(SORN_FIXTURES_DIR "/argv-recorder");
+    }));
+    std::string argv;
+    for (int i = 0; i < 500 && argv.empty(); ++i) {
+      argv = sorn::shell::testing::read_file(dir + "/argv");
+      if (argv.empty()) std::this_thread::sleep_for(10ms);
+    }
+    const std::string flag = "--remote-debugging-port=";
+    const auto at = argv.find(flag);
+    ASSERT_NE(at, std::string::npos) << argv;
+    sorn_test::FakeDevTools::Options options;
+    options.port = static_cast<std::uint16_t>(std::atoi(argv.c_str() + at + flag.size()));
+    sorn_test::FakeDevTools fake(options);
+    ASSERT_EQ(launched.wait_for(30s), std::future_status::ready);
+    auto result = launched.get();
+    ::unsetenv("SORN_ARGV_FILE");
+    ::unsetenv("SORN_STUB_CHILD_FILE");
+    ASSERT_TRUE(result.ok()) << result.error();
+    const auto process = run([](auto s) -> asio::awaitable<std::optional<sorn_lib::chrome::ChromeProcess>> {
+      co_return *co_await s->chrome_process->read();
+    }(state));
+    ASSERT_TRUE(process);
+
+    if (browser_exits) {
+      ::kill(-process->pid(), SIGKILL);
+      ASSERT_TRUE(process->wait_for_exit(10s));
+    }
+    fake.drop();
+    const std::string port = std::to_string(options.port);
+    if (browser_exits) {
+      ASSERT_TRUE(logs.wait_for("[EventLoop] Browser connection lost; connection state cleared", 1, 20s));
+      EXPECT_EQ(boost::json::serialize(run(get_connection_status(state))), R"({"connected":false,"cdp_port":null})");
+      EXPECT_EQ(logs.lines_with("DevTools connection lost").size(), 0u);
+      continue;
+    }
+    ASSERT_TRUE(logs.wait_for("[EventLoop] DevTools connection lost while Chrome still runs", 1, 20s));
+    EXPECT_EQ(boost::json::serialize(run(get_connection_status(state))),
+              R"({"connected":false,"cdp_port":)" + port + "}");
+    EXPECT_EQ(process->poll(), sorn_lib::chrome::ChromeProcess::State::running);
+    EXPECT_EQ(logs.lines_with("Browser connection lost").size(), 0u);
+
+    EXPECT_TRUE(run(close_chrome(state)).is_null());
+    EXPECT_TRUE(process->wait_for_exit(10s));
+    EXPECT_EQ(boost::json::serialize(run(get_connection_status(state))), R"({"connected":false,"cdp_port":null})");
+  }
+}
+
 TEST_F(ConnectionCommands, ALaunchWithoutChromeSaysSoAndChangesNothing) {
   auto launched = run(launch_and_connect(events, state, "http://127.0.0.1:1/", [] {
     return sorn_lib::chrome::first_existing({"/nonexistent/chrome", "/nonexistent/chromium"});

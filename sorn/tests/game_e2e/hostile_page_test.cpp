@@ -1,0 +1,108 @@
+// A game page turns hostile while its frames flow: it parks a socket entry
+// whose pattern name alone is over the DevTools message bound, opens a
+// socket that the bridge then binds to that entry, and logs a console line
+// of 25 million characters. The bridge's DevTools link holds: the status
+// stays connected, Chrome lives, and later frames are still captured.
+#include "fixtures/driver_session.hpp"
+#include "fixtures/fake_game_site.hpp"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace json = boost::json;
+
+// The lobby's table list makes the page subscribe; then a tick frame every
+// 50 ms for a minute.
+sorn_test::FakeGameSite::Options ticking_site() {
+  sorn_test::FakeGameSite::Options site;
+  site.frames = {R"({"type":"widget.availableTables","args":{"availableTables":[{"tableId":"tbl1"}]}})"};
+  site.reply_trigger = "widget.subscribeTable";
+  for (int i = 1; i <= 1200; ++i)
+    site.after_reply.push_back({50ms, R"({"type":"tick","n":)" + std::to_string(i) + "}"});
+  return site;
+}
+
+constexpr const char* kHostileScript =
+    "window.__wsPending = {k: {ws: {}, url: 'wss://a.invalid/', patternName: 'x'.repeat(2 ** 27)}};"
+    "new WebSocket('wss://a.invalid/');"
+    "console.log('\\uAC00'.repeat(25e6));"
+    "'done'";
+
+json::value ok_of(const std::string& answer) {
+  json::error_code ec;
+  auto line = json::parse(answer, ec);
+  if (ec || !line.is_object() || !line.as_object().contains("ok")) return json::value(answer);
+  return line.as_object().at("ok");
+}
+
+// Waits (bounded) for what a person would see; checks often.
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 1200; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return done();
+}
+
+std::size_t ticks_captured(const sorn_test::DriverSession& driver) {
+  std::size_t count = 0;
+  for (const auto& result : driver.events("parse_result"))
+    if (json::serialize(result.at("data")).find("tick") != std::string::npos) ++count;
+  return count;
+}
+
+// Suite named for the shared lock on the browser ports.
+TEST(RealChrome, AHostilePageLeavesTheDevToolsLinkAndTheBrowserStanding) {
+  sorn_test::FakeGameSite site(ticking_site());
+  sorn_test::DriverSession driver("sorn_lib::cdp::connection=warn");
+  EXPECT_EQ(driver.call("set_parse_strategy", R"({"strategyId":"type_b"})"), R"({"id":1,"ok":"type_b"})");
+  const auto launched = driver.call("launch_chrome", R"({"url":")" + site.lobby_url() + R"("})");
+  ASSERT_NE(launched.find(R"("success":true)"), std::string::npos) << launched << driver.errors();
+  ASSERT_TRUE(eventually([&] { return ticks_captured(driver) > 0; })) << "no frames flowed\n" << driver.errors();
+
+  std::string page_id;
+  const auto targets = ok_of(driver.call("get_targets", "{}"));
+  ASSERT_TRUE(targets.is_array()) << targets;
+  for (const auto& target : targets.as_array())
+    if (target.at("type") == "page" && target.at("url").as_string() == site.lobby_url())
+      page_id = target.at("targetId").as_string();
+  ASSERT_FALSE(page_id.empty()) << targets;
+
+  json::object hostile;
+  hostile["targetId"] = page_id;
+  hostile["expression"] = kHostileScript;
+  const auto evaluated = ok_of(driver.call("evaluate", json::serialize(hostile)));
+  ASSERT_TRUE(evaluated.is_object()) << evaluated << driver.errors();
+  EXPECT_EQ(evaluated.at("result").at("value"), "done");
+
+  // The bridge bound the hostile entry (its reply came back, pattern cut)...
+  const auto bound = [&] {
+    for (const auto& update : driver.events("ws:registry_updated"))
+      if (update.at("url") == "wss://a.invalid/") return update.at("pattern_name").as_string().size();
+    return std::size_t{0};
+  };
+  ASSERT_TRUE(eventually([&] { return bound() > 0; })) << driver.errors();
+  EXPECT_EQ(bound(), 8192u);
+  // ...and skipped the console line, larger on the wire than the bound.
+  EXPECT_TRUE(eventually([&] { return driver.errors().find("[Connection] Skipped a message of ") != std::string::npos; }))
+      << driver.errors();
+
+  const std::size_t before = ticks_captured(driver);
+  EXPECT_TRUE(eventually([&] { return ticks_captured(driver) > before; })) << "no frames afterwards\n" << driver.errors();
+  EXPECT_NE(driver.call("get_connection_status", "{}").find(R"("connected":true)"), std::string::npos);
+  const auto still = ok_of(driver.call("get_targets", "{}"));
+  ASSERT_TRUE(still.is_array()) << still;
+  EXPECT_FALSE(still.as_array().empty());
+
+  EXPECT_NE(driver.call("close_chrome", "{}").find(R"("ok":null)"), std::string::npos);
+  EXPECT_EQ(driver.finish(), 0) << driver.errors();
+}
+
+}  // namespace
