@@ -1,8 +1,9 @@
-// A game page turns hostile while its frames flow: it parks a socket entry
-// whose pattern name alone is over the DevTools message bound, opens a
-// socket that the bridge then binds to that entry, and logs a console line
-// of 25 million characters. The bridge's DevTools link holds: the status
-// stays connected, Chrome lives, and later frames are still captured.
+// A game page turns hostile while its frames flow: it logs a console line
+// of 25 million characters (non-ASCII, so Chrome's JSON, which escapes each
+// as \uXXXX, is larger than the DevTools message bound), then parks a socket
+// entry whose pattern name alone is over the bound and opens a socket that
+// the bridge binds to that entry. The bridge's DevTools link holds: the
+// status stays connected, Chrome lives, and later frames are still captured.
 #include "fixtures/driver_session.hpp"
 #include "fixtures/fake_game_site.hpp"
 
@@ -19,21 +20,24 @@ using namespace std::chrono_literals;
 namespace json = boost::json;
 
 // The lobby's table list makes the page subscribe; then a tick frame every
-// 50 ms for a minute.
+// 50 ms for five minutes (Chrome takes long over the console line on a
+// loaded machine).
 sorn_test::FakeGameSite::Options ticking_site() {
   sorn_test::FakeGameSite::Options site;
   site.frames = {R"({"type":"widget.availableTables","args":{"availableTables":[{"tableId":"tbl1"}]}})"};
   site.reply_trigger = "widget.subscribeTable";
-  for (int i = 1; i <= 1200; ++i)
+  for (int i = 1; i <= 6000; ++i)
     site.after_reply.push_back({50ms, R"({"type":"tick","n":)" + std::to_string(i) + "}"});
   return site;
 }
 
-constexpr const char* kHostileScript =
+// Logged from a task of the page's own, so the evaluation that plants it
+// answers at once.
+constexpr const char* kConsoleLine = "setTimeout(() => console.log('\\uAC00'.repeat(25e6)), 0); 'planted'";
+constexpr const char* kOversizedPattern =
     "window.__wsPending = {k: {ws: {}, url: 'wss://a.invalid/', patternName: 'x'.repeat(2 ** 27)}};"
     "new WebSocket('wss://a.invalid/');"
-    "console.log('\\uAC00'.repeat(25e6));"
-    "'done'";
+    "'opened'";
 
 json::value ok_of(const std::string& answer) {
   json::error_code ec;
@@ -42,9 +46,9 @@ json::value ok_of(const std::string& answer) {
   return line.as_object().at("ok");
 }
 
-// Waits (bounded) for what a person would see; checks often.
+// Waits (bounded: four minutes) for what a person would see; checks often.
 bool eventually(const std::function<bool()>& done) {
-  for (int i = 0; i < 1200; ++i) {
+  for (int i = 0; i < 4800; ++i) {
     if (done()) return true;
     std::this_thread::sleep_for(50ms);
   }
@@ -75,14 +79,22 @@ TEST(RealChrome, AHostilePageLeavesTheDevToolsLinkAndTheBrowserStanding) {
       page_id = target.at("targetId").as_string();
   ASSERT_FALSE(page_id.empty()) << targets;
 
-  json::object hostile;
-  hostile["targetId"] = page_id;
-  hostile["expression"] = kHostileScript;
-  const auto evaluated = ok_of(driver.call("evaluate", json::serialize(hostile)));
-  ASSERT_TRUE(evaluated.is_object()) << evaluated << driver.errors();
-  EXPECT_EQ(evaluated.at("result").at("value"), "done");
+  auto evaluate = [&](const char* expression) {
+    json::object call;
+    call["targetId"] = page_id;
+    call["expression"] = expression;
+    const auto evaluated = ok_of(driver.call("evaluate", json::serialize(call)));
+    return evaluated.is_object() ? evaluated.at("result").at("value") : evaluated;
+  };
 
-  // The bridge bound the hostile entry (its reply came back, pattern cut)...
+  // The console line reaches the reader, which skips it...
+  ASSERT_EQ(evaluate(kConsoleLine), "planted") << driver.errors();
+  ASSERT_TRUE(eventually([&] { return driver.errors().find("[Connection] Skipped a message of ") != std::string::npos; }))
+      << driver.errors();
+
+  // ...and the bridge binds the hostile entry: the reply came back, its
+  // pattern name cut in the page.
+  ASSERT_EQ(evaluate(kOversizedPattern), "opened") << driver.errors();
   const auto bound = [&] {
     for (const auto& update : driver.events("ws:registry_updated"))
       if (update.at("url") == "wss://a.invalid/") return update.at("pattern_name").as_string().size();
@@ -90,9 +102,6 @@ TEST(RealChrome, AHostilePageLeavesTheDevToolsLinkAndTheBrowserStanding) {
   };
   ASSERT_TRUE(eventually([&] { return bound() > 0; })) << driver.errors();
   EXPECT_EQ(bound(), 8192u);
-  // ...and skipped the console line, larger on the wire than the bound.
-  EXPECT_TRUE(eventually([&] { return driver.errors().find("[Connection] Skipped a message of ") != std::string::npos; }))
-      << driver.errors();
 
   const std::size_t before = ticks_captured(driver);
   EXPECT_TRUE(eventually([&] { return ticks_captured(driver) > before; })) << "no frames afterwards\n" << driver.errors();
