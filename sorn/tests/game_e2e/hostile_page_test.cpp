@@ -70,6 +70,9 @@ TEST(RealChrome, AHostilePageLeavesTheDevToolsLinkAndTheBrowserStanding) {
   const auto launched = driver.call("launch_chrome", R"({"url":")" + site.lobby_url() + R"("})");
   ASSERT_NE(launched.find(R"("success":true)"), std::string::npos) << launched << driver.errors();
   ASSERT_TRUE(eventually([&] { return ticks_captured(driver) > 0; })) << "no frames flowed\n" << driver.errors();
+  // The lobby's own two sockets (page and frame) are bound first: a socket
+  // bound later could take the hostile entry as the most recent pending one.
+  ASSERT_TRUE(eventually([&] { return driver.events("ws:registry_updated").size() >= 2; })) << driver.errors();
 
   std::string page_id;
   const auto targets = ok_of(driver.call("get_targets", "{}"));
