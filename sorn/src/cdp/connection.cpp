@@ -2,6 +2,7 @@
 
 #include "common/async/oneshot.hpp"
 #include "common/async/serial_executor.hpp"
+#include "common/core/exception_text.hpp"
 #include "common/log/log.hpp"
 #include "sorn/src/cdp/devtools_dial.hpp"
 #include "sorn/src/cdp/version_info.hpp"
@@ -17,8 +18,10 @@
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
+#include <fmt/format.h>
 
 #include <atomic>
+#include <charconv>
 #include <mutex>
 #include <unordered_map>
 #include <variant>
@@ -63,14 +66,20 @@ using EventQueue = sorn::async::Channel<CdpMessage>;
 // socket's strand; the pending map has its own lock all the same, held only
 // for one insertion, removal or the final move-out.
 struct Session {
-  Session(std::unique_ptr<DevToolsSocket> s, std::shared_ptr<EventQueue> e, std::shared_ptr<EventPath> p)
-      : socket(std::move(s)), events(std::move(e)), path(std::move(p)), recv_end(socket->get_executor()) {
+  Session(std::unique_ptr<DevToolsSocket> s, std::shared_ptr<EventQueue> e, std::shared_ptr<EventPath> p,
+          std::size_t bound)
+      : socket(std::move(s)),
+        events(std::move(e)),
+        path(std::move(p)),
+        message_bound(bound),
+        recv_end(socket->get_executor()) {
     recv_end.expires_at(asio::steady_timer::time_point::max());
   }
 
   std::unique_ptr<DevToolsSocket> socket;
   std::shared_ptr<EventQueue> events;  // the only sending end
   std::shared_ptr<EventPath> path;
+  std::size_t message_bound;
 
   std::mutex pending_mutex;
   std::unordered_map<std::uint64_t, ReplySlot> pending;
@@ -142,12 +151,74 @@ asio::awaitable<bool> route_frame(Session& s, std::string_view text, bool text_f
   co_return queue_event(s, std::move(event), text_frame);
 }
 
-asio::awaitable<void> recv_task(std::shared_ptr<Session> s) {
+// Bytes of an oversized message read (and thrown away) per step.
+constexpr std::size_t kDiscardStep = std::size_t{1} << 20;
+
+struct ReadMessage {
+  beast::error_code ec;
+  std::size_t size = 0;  // bytes of the message (read so far, on an error)
+  bool oversized = false;
+  std::optional<std::uint64_t> reply_id;  // of an oversized reply
+};
+
+// Chrome writes a reply's id first: {"id":N,... The id of a reply too large
+// to read is taken from its head, so its caller hears of it at once.
+std::optional<std::uint64_t> reply_id_in_head(std::string_view head) {
+  constexpr std::string_view kOpen = R"({"id":)";
+  if (!head.starts_with(kOpen)) return std::nullopt;
+  head.remove_prefix(kOpen.size());
+  head = head.substr(0, 24);
+  std::uint64_t id = 0;
+  const auto [end, ec] = std::from_chars(head.data(), head.data() + head.size(), id);
+  if (ec != std::errc{} || end == head.data() + head.size() || *end != ',') return std::nullopt;
+  return id;
+}
+
+std::string_view buffer_text(const beast::flat_buffer& buffer) {
+  const auto data = buffer.cdata();
+  return {static_cast<const char*>(data.data()), data.size()};
+}
+
+// Reads one message, frame part by frame part, into `buffer`. Past `bound`
+// the rest of the message is read and thrown away, so memory stays within
+// the bound and the stream goes on with the next message (Beast's own limit
+// would fail the stream for good).
+asio::awaitable<ReadMessage> read_message(DevToolsSocket& socket, beast::flat_buffer& buffer, std::size_t bound) {
+  ReadMessage out;
+  do {
+    const std::size_t room = out.oversized ? kDiscardStep : bound + 1 - buffer.size();
+    auto [ec, n] = co_await socket.async_read_some(buffer, room, kTuple);
+    out.size += n;
+    if (ec) {
+      out.ec = ec;
+      co_return out;
+    }
+    if (!out.oversized && buffer.size() > bound) {
+      out.oversized = true;
+      out.reply_id = reply_id_in_head(buffer_text(buffer));
+    }
+    if (out.oversized) buffer.clear();
+  } while (!socket.is_message_done());
+  if (out.oversized) buffer.shrink_to_fit();
+  co_return out;
+}
+
+void skip_oversized(Session& s, const ReadMessage& message) {
+  SORN_LOG_WARN(kTarget, "[Connection] Skipped a message of {} bytes (over the {}-byte bound)", message.size,
+                s.message_bound);
+  if (!message.reply_id) return;
+  if (auto slot = s.take_pending(*message.reply_id))
+    slot->send(Reply(CdpClientError::serialization(
+        fmt::format("reply of {} bytes is over the {}-byte bound", message.size, s.message_bound))));
+}
+
+asio::awaitable<void> receive_messages(Session& s) {
   beast::flat_buffer buffer;
   for (;;) {
     buffer.clear();
-    auto [ec, n] = co_await s->socket->async_read(buffer, kTuple);
-    if (s->stopping) break;
+    const ReadMessage message = co_await read_message(*s.socket, buffer, s.message_bound);
+    if (s.stopping) break;
+    const auto ec = message.ec;
     if (ec == websocket::error::closed) {
       SORN_LOG_DEBUG(kTarget, "[Connection] WebSocket close frame received");
       break;
@@ -157,13 +228,27 @@ asio::awaitable<void> recv_task(std::shared_ptr<Session> s) {
       SORN_LOG_DEBUG(kTarget, "[Connection] WebSocket error (browser may have closed): {}", ec.message());
       break;
     }
-    const auto data = buffer.cdata();
-    const std::string_view text(static_cast<const char*>(data.data()), data.size());
+    if (message.oversized) {
+      skip_oversized(s, message);
+      continue;
+    }
     // Binary frames take the same road; the strict reader rejects text that
     // is not UTF-8.
-    const bool go_on = co_await route_frame(*s, text, s->socket->got_text());
+    const bool go_on = co_await route_frame(s, buffer_text(buffer), s.socket->got_text());
     if (!go_on) break;
   }
+}
+
+// A failure inside (a tap's handler throwing) ends the task like a closed
+// socket, logged, instead of leaving a dead reader behind a live status.
+asio::awaitable<void> recv_task(std::shared_ptr<Session> s) {
+  std::exception_ptr failure;
+  try {
+    co_await receive_messages(*s);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) SORN_LOG_ERROR(kTarget, "[Connection] recv_task failed: {}", sorn::exception_text(failure));
   if (!s->stopping) SORN_LOG_DEBUG(kTarget, "[Connection] recv_task ending");
   s->events->close();
   s->recv_ended = true;
@@ -194,23 +279,33 @@ asio::awaitable<void> close_socket(Session& s) {
     SORN_LOG_DEBUG(kTarget, "[Connection] WebSocket close error: {}", ec.message());
 }
 
-asio::awaitable<void> connection_loop(std::shared_ptr<Session> s, std::shared_ptr<CommandQueue> commands) {
-  asio::co_spawn(s->socket->get_executor(), recv_task(s), asio::detached);
+asio::awaitable<void> serve_commands(Session& s, CommandQueue& commands) {
   for (;;) {
-    if (s->recv_ended) {
+    if (s.recv_ended) {
       SORN_LOG_DEBUG(kTarget, "[Connection] WebSocket connection closed by remote, exiting loop");
-      break;
+      co_return;
     }
-    auto next = co_await (commands->receive() || s->recv_end.async_wait(kTuple));
+    auto next = co_await (commands.receive() || s.recv_end.async_wait(kTuple));
     if (next.index() == 1) continue;  // the receiving task ended: reported at the top
     auto& command = std::get<0>(next);
     if (!command || std::holds_alternative<ShutdownCommand>(*command)) {
-      co_await close_socket(*s);
-      break;
+      co_await close_socket(s);
+      co_return;
     }
     SendCommand send = std::get<SendCommand>(std::move(*command));
-    co_await write_request(*s, std::move(send));
+    co_await write_request(s, std::move(send));
   }
+}
+
+asio::awaitable<void> connection_loop(std::shared_ptr<Session> s, std::shared_ptr<CommandQueue> commands) {
+  asio::co_spawn(s->socket->get_executor(), recv_task(s), asio::detached);
+  std::exception_ptr failure;
+  try {
+    co_await serve_commands(*s, *commands);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) SORN_LOG_ERROR(kTarget, "[Connection] connection_loop failed: {}", sorn::exception_text(failure));
 
   std::unordered_map<std::uint64_t, ReplySlot> drained;
   {
@@ -261,6 +356,8 @@ CdpEventReceiver::~CdpEventReceiver() {
   if (queue_) queue_->close();
   if (path_) set_tap(std::nullopt);
 }
+
+void CdpEventReceiver::close() { queue_->close(); }
 
 void CdpEventReceiver::set_tap(std::optional<EventTap> tap) {
   std::shared_ptr<const EventTap> installed;
@@ -316,7 +413,7 @@ asio::awaitable<CdpResult<CdpConnection>> CdpConnection::connect(std::uint16_t p
   auto commands = std::make_shared<CommandQueue>(executor, kCommandQueueCapacity);
   auto events = std::make_shared<EventQueue>(executor, kEventQueueCapacity);
   auto path = std::make_shared<EventPath>();
-  auto session = std::make_shared<Session>(std::move(*socket), events, path);
+  auto session = std::make_shared<Session>(std::move(*socket), events, path, options.read_message_max);
   const auto strand = session->socket->get_executor();
   asio::co_spawn(strand, connection_loop(session, commands), asio::detached);
 
@@ -337,10 +434,14 @@ asio::awaitable<CdpResult<CdpResponse>> CdpConnection::send_command(
   // temporary inside a co_await expression twice.
   ConnectionCommand command(SendCommand{CdpRequest{id, std::move(method), std::move(params), std::move(session_id)},
                                         std::move(slot)});
-  if (!co_await shared->commands->send(std::move(command))) co_return CdpClientError::connection_closed();
+  // The deadline covers the wait for room in the command queue too: a
+  // writer stuck behind a full queue must not hold its caller for ever.
+  asio::steady_timer deadline(co_await asio::this_coro::executor, shared->reply_timeout);
+  auto queued = co_await (shared->commands->send(std::move(command)) || deadline.async_wait(asio::use_awaitable));
+  if (queued.index() == 1) co_return CdpClientError::timeout();
+  if (!std::get<0>(queued)) co_return CdpClientError::connection_closed();
 
-  asio::steady_timer timer(co_await asio::this_coro::executor, shared->reply_timeout);
-  auto outcome = co_await (reply.receive() || timer.async_wait(asio::use_awaitable));
+  auto outcome = co_await (reply.receive() || deadline.async_wait(asio::use_awaitable));
   if (outcome.index() == 1) co_return CdpClientError::timeout();
   auto& received = std::get<0>(outcome);
   if (!received) co_return CdpClientError::connection_closed();

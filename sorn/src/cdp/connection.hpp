@@ -7,7 +7,8 @@
 // queue of 4096). The handle only queues work for them.
 //
 // Dropping the handle closes the command queue, which ends the connection
-// like request_shutdown(). Calls on the handle are safe from any thread; the
+// like request_shutdown(). A task that fails (a tap's handler throwing) logs
+// it at error and ends the connection as a closed socket would. Calls on the handle are safe from any thread; the
 // caller keeps the handle alive until its call returns.
 #include "common/async/channel.hpp"
 #include "sorn/src/cdp/client_error.hpp"
@@ -37,7 +38,9 @@ struct ConnectionOptions {
   std::chrono::milliseconds handshake_timeout{10'000};
   std::chrono::milliseconds close_timeout{100};
   // Response bodies can be far larger than Beast's 16 MiB default; the bound
-  // keeps a runaway peer from exhausting memory.
+  // keeps a runaway peer from exhausting memory. A message over it is read
+  // and thrown away (one warn line with its size; a reply fails its caller)
+  // and the connection goes on.
   std::size_t read_message_max = std::size_t{128} << 20;
 };
 
@@ -73,6 +76,9 @@ class CdpEventReceiver {
   // Waits until an event is queued or the queue is closed, taking nothing.
   boost::asio::awaitable<void> ready();
 
+  // Closes the queue: the connection's receiving task ends at its next event.
+  void close();
+
   // Installs (or, given nullopt, removes) the reading side's tap.
   void set_tap(std::optional<EventTap> tap);
   // The event received last has been dispatched to its end. A consumer that
@@ -99,7 +105,8 @@ class CdpConnection {
   ~CdpConnection();
 
   // Sends one request and waits for its reply (a reply carrying a DevTools
-  // error is a reply). Timeout after reply_timeout from queuing;
+  // error is a reply). Timeout after reply_timeout from the call, the wait
+  // for room in the command queue included;
   // ConnectionClosed when the connection has ended or ends meanwhile;
   // SendError when the frame cannot be written.
   boost::asio::awaitable<CdpResult<CdpResponse>> send_command(

@@ -90,7 +90,9 @@ asio::awaitable<CdpResult<std::unique_ptr<DevToolsSocket>>> dial_devtools_socket
   tcp_layer.expires_never();
   socket->set_option(websocket::stream_base::timeout{options.handshake_timeout,
                                                      websocket::stream_base::none(), false});
-  socket->read_message_max(options.read_message_max);
+  // The reader enforces options.read_message_max itself, message by
+  // message: Beast's own limit would fail the whole stream on one message.
+  socket->read_message_max(0);
   if (auto [ec] = co_await socket->async_handshake(host_header(target->port), target->target, kTuple);
       ec)
     co_return failed(ec.message());

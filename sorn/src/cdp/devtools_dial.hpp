@@ -45,8 +45,9 @@ struct LoopbackWsUrl {
 };
 std::optional<LoopbackWsUrl> parse_loopback_ws_url(std::string_view url);
 
-// Opens the WebSocket on `strand`; the socket comes back with
-// read_message_max set and close_timeout as its closing-handshake limit.
+// Opens the WebSocket on `strand`; the socket comes back with no message
+// size limit of Beast's own (the reader bounds each message) and
+// close_timeout as its closing-handshake limit.
 // WebSocketError "Connection failed: {}" on any failure.
 boost::asio::awaitable<CdpResult<std::unique_ptr<DevToolsSocket>>> dial_devtools_socket(
     boost::asio::any_io_executor strand, std::string url, ConnectionOptions options);

@@ -4,9 +4,11 @@
 // ends when the stop signal turns true (a pending stop wins over queued
 // events) or when the event queue is closed and drained. A stop signal whose
 // sender is gone (a later launch replaced it) is no longer watched: the loop
-// then serves its queue until that closes. The result tells which of the
-// two ended it: a queue that closed without a stop means the browser's
-// connection ended by itself.
+// then serves its queue until that closes. A dispatch that throws ends the
+// loop too, logged at error; its queue is closed on the way out, which ends
+// the connection. The result tells which ended it: a queue that closed
+// without a stop means the browser's connection ended by itself; `failed`
+// that the loop did.
 //
 // While it runs, received page frames are handled by the connection's
 // reading side itself (received_frame_tap) whenever no queued event is
@@ -22,7 +24,7 @@
 
 namespace sorn_lib::cdp {
 
-enum class EventLoopEnd { stopped, queue_closed };
+enum class EventLoopEnd { stopped, queue_closed, failed };
 
 boost::asio::awaitable<EventLoopEnd> run_event_loop(std::shared_ptr<sorn::shell::EventSink> app, CdpEventReceiver events,
                                             sorn::async::WatchReceiver<bool> stop, SharedCdpManagerSlot cdp_manager,

@@ -1,6 +1,7 @@
 #include "sorn/src/cdp/ws_finalize.hpp"
 
 #include "sorn/src/analyzer/websocket/page_scripts.hpp"
+#include "sorn/src/analyzer/websocket/page_text_cut.hpp"
 #include "sorn/src/cdp/event_params.hpp"
 #include "sorn/src/cdp/frontend_events.hpp"
 
@@ -23,7 +24,10 @@ constexpr std::string_view kFinalizeScriptHead = R"JS((function() {
   var targetUrl = ')JS";
 constexpr std::string_view kFinalizeScriptMiddle = R"JS(';
   var requestId = ')JS";
-constexpr std::string_view kFinalizeScriptTail = R"JS(';
+// The returned strings that come from the page are cut (cutText, pasted
+// between the tail's two parts).
+constexpr std::string_view kFinalizeScriptTail = R"JS(';)JS";
+constexpr std::string_view kFinalizeScriptBody = R"JS(
   var pending = window.__wsPending || {};
   var registry = window.__wsRegistry || {};
   var pendingKeys = Object.keys(pending);
@@ -37,9 +41,9 @@ constexpr std::string_view kFinalizeScriptTail = R"JS(';
     delete pending[key];
     window.__wsRegistry = registry;
     window.__wsPending = pending;
-    var result = { success: true, requestId: requestId, patternName: entry.patternName, matchType: matchType };
+    var result = { success: true, requestId: requestId, patternName: cutText(entry.patternName), matchType: matchType };
     if (matchType === 'fallback') {
-      result.originalUrl = entry.url;
+      result.originalUrl = cutText(entry.url);
       console.log('[CDP] WebSocket finalized (fallback):', requestId, entry.url, targetUrl);
     } else {
       console.log('[CDP] WebSocket finalized (' + matchType + ' match):', requestId, entry.url);
@@ -77,7 +81,8 @@ constexpr std::string_view kFinalizeScriptTail = R"JS(';
       try { entry.ws.__requestId = requestId; } catch (e) {}
       window.__wsRegistry = registry;
       console.log('[CDP] WebSocket finalized (exposed re-key):', key, requestId, entry.url);
-      return { success: true, requestId: requestId, patternName: entry.patternName, matchType: 'exposed_rekey', originalKey: key };
+      return { success: true, requestId: requestId, patternName: cutText(entry.patternName), matchType: 'exposed_rekey',
+               originalKey: cutText(key) };
     }
   }
   console.warn('[CDP] finalize_pending: NOT_FOUND', targetUrl, pendingKeys, registryKeys);
@@ -154,13 +159,16 @@ std::string escape_js_string(std::string_view text) {
 
 std::string finalize_pending_script(std::string_view request_id, std::string_view url) {
   std::string script;
-  script.reserve(kFinalizeScriptHead.size() + kFinalizeScriptMiddle.size() + kFinalizeScriptTail.size() + url.size() +
+  script.reserve(kFinalizeScriptHead.size() + kFinalizeScriptMiddle.size() + kFinalizeScriptTail.size() +
+                 analyzer::websocket::kCutTextFunction.size() + kFinalizeScriptBody.size() + url.size() +
                  request_id.size() + 16);
   script += kFinalizeScriptHead;
   script += escape_js_string(url);
   script += kFinalizeScriptMiddle;
   script += escape_js_string(request_id);
   script += kFinalizeScriptTail;
+  script += analyzer::websocket::kCutTextFunction;
+  script += kFinalizeScriptBody;
   return script;
 }
 

@@ -31,6 +31,8 @@ class ChromeProcess {
   explicit ChromeProcess(pid_t pid);
 
   pid_t pid() const;
+  // True for copies of one handle.
+  bool same_as(const ChromeProcess& other) const { return shared_ == other.shared_; }
   // Without waiting: `exited` once the child has ended (collecting it then),
   // `running` before, `unknown` when the question itself failed.
   State poll() const;

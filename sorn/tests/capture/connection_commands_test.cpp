@@ -51,7 +51,37 @@ TEST_F(ConnectionCommands, ReadinessCountsOnlyTwoHundredsAndBoundsEachTry) {
 }
 
 // The launch probes the DevTools ports 9901..9910; the suite name gives it their lock.
-class ChromePorts : public ConnectionCommands {};
+class ChromePorts : public ConnectionCommands {
+ protected:
+  // launch_and_connect with the argv-recorder stub as Chrome (its child
+  // keeps it running), in `dir`; once the stub wrote its arguments, `fake`
+  // answers as its DevTools endpoint with `endpoint` on the port it was given.
+  sorn::Result<LaunchChromeResult> launch_on_stub(const std::string& dir, sorn_test::FakeDevTools::Options endpoint,
+                                                  std::unique_ptr<sorn_test::FakeDevTools>& fake) {
+    ::setenv("SORN_ARGV_FILE", (dir + "/argv").c_str(), 1);
+    ::setenv("SORN_STUB_CHILD_FILE", (dir + "/child").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    auto launched = start(launch_and_connect(events, state, "http://127.0.0.1:1/", [] {
+      return std::optional<std::string>(SORN_FIXTURES_DIR "/argv-recorder");
+    }));
+    std::string argv;
+    for (int i = 0; i < 500 && argv.empty(); ++i) {
+      argv = sorn::shell::testing::read_file(dir + "/argv");
+      if (argv.empty()) std::this_thread::sleep_for(10ms);
+    }
+    const std::string flag = "--remote-debugging-port=";
+    const auto at = argv.find(flag);
+    if (at != std::string::npos) {
+      endpoint.port = static_cast<std::uint16_t>(std::atoi(argv.c_str() + at + flag.size()));
+      fake = std::make_unique<sorn_test::FakeDevTools>(endpoint);
+    }
+    if (launched.wait_for(30s) != std::future_status::ready) throw std::runtime_error("the launch did not end");
+    ::unsetenv("SORN_ARGV_FILE");
+    ::unsetenv("SORN_STUB_CHILD_FILE");
+    if (!fake) throw std::runtime_error("the stub named no DevTools port: " + argv);
+    return launched.get();
+  }
+};
 
 TEST_F(ChromePorts, ALaunchWhoseChromeNeverAnswersEndsItAndLeavesTheStateAlone) {
   const std::string dir = sorn::shell::testing::make_temp_dir("capture-stub-");
@@ -86,32 +116,11 @@ TEST_F(ChromePorts, ALaunchWhoseChromeNeverAnswersEndsItAndLeavesTheStateAlone) 
 // state alone.
 TEST_F(ChromePorts, ALaunchWhoseConnectFailsEndsChromeAndLeavesTheStateAlone) {
   const std::string dir = sorn::shell::testing::make_temp_dir("capture-stub-");
-  ::setenv("SORN_ARGV_FILE", (dir + "/argv").c_str(), 1);
-  ::setenv("SORN_STUB_CHILD_FILE", (dir + "/child").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
-  auto launched = start(launch_and_connect(events, state, "http://127.0.0.1:1/", [] {
-    return std::optional<std::string>(SORN_FIXTURES_DIR "/argv-recorder");
-  }));
-
-  // The stub records its arguments: the DevTools port it was given.
-  std::string argv;
-  for (int i = 0; i < 500 && argv.empty(); ++i) {
-    argv = sorn::shell::testing::read_file(dir + "/argv");
-    if (argv.empty()) std::this_thread::sleep_for(10ms);
-  }
-  const std::string flag = "--remote-debugging-port=";
-  const auto at = argv.find(flag);
-  ASSERT_NE(at, std::string::npos) << argv;
   sorn_test::FakeDevTools::Options options;
-  options.port = static_cast<std::uint16_t>(std::atoi(argv.c_str() + at + flag.size()));
   options.version_body = R"({"Browser":"HeadlessChrome/156.0.0.0","Protocol-Version":"1.3","User-Agent":"x",)"
                          R"("V8-Version":"1","WebKit-Version":"1"})";
-  sorn_test::FakeDevTools fake(options);
-
-  ASSERT_EQ(launched.wait_for(30s), std::future_status::ready);
-  auto result = launched.get();
-  ::unsetenv("SORN_ARGV_FILE");
-  ::unsetenv("SORN_STUB_CHILD_FILE");
+  std::unique_ptr<sorn_test::FakeDevTools> fake;
+  auto result = launch_on_stub(dir, options, fake);
   ASSERT_FALSE(result.ok());
   EXPECT_TRUE(result.error().starts_with("JSON serialization error: JSON parse failed: missing field `webSocketDebuggerUrl`"))
       << result.error();
@@ -130,6 +139,47 @@ TEST_F(ChromePorts, ALaunchWhoseConnectFailsEndsChromeAndLeavesTheStateAlone) {
   bool gone = false;
   for (int i = 0; i < 500 && !(gone = ended()); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(gone) << "Chrome's group still runs";
+}
+
+// The DevTools link ends while the launched Chrome (a stub that waits)
+// still runs, or after it exited. The status turns disconnected either way;
+// only an exit the reaper saw clears the process and the port, and a Chrome
+// that still runs is never killed for it, only by close_chrome.
+TEST_F(ChromePorts, ALostLinkIsALostBrowserOnlyOnceTheBrowserExited) {
+  for (const bool browser_exits : {false, true}) {
+    SCOPED_TRACE(browser_exits ? "browser exited" : "browser runs");
+    sorn_test::LogCapture logs("warn");
+    state = sorn_lib::app::app_state_new(runtime.executor());
+    std::unique_ptr<sorn_test::FakeDevTools> fake;
+    auto result = launch_on_stub(sorn::shell::testing::make_temp_dir("capture-stub-"), {}, fake);
+    ASSERT_TRUE(result.ok()) << result.error();
+    const auto process = run([](auto s) -> asio::awaitable<std::optional<sorn_lib::chrome::ChromeProcess>> {
+      co_return *co_await s->chrome_process->read();
+    }(state));
+    ASSERT_TRUE(process);
+
+    if (browser_exits) {
+      ::kill(-process->pid(), SIGKILL);
+      ASSERT_TRUE(process->wait_for_exit(10s));
+    }
+    fake->drop();
+    const std::string port = std::to_string(fake->port());
+    if (browser_exits) {
+      ASSERT_TRUE(logs.wait_for("[EventLoop] Browser connection lost; connection state cleared", 1, 20s));
+      EXPECT_EQ(boost::json::serialize(run(get_connection_status(state))), R"({"connected":false,"cdp_port":null})");
+      EXPECT_EQ(logs.lines_with("DevTools connection lost").size(), 0u);
+      continue;
+    }
+    ASSERT_TRUE(logs.wait_for("[EventLoop] DevTools connection lost while Chrome still runs", 1, 20s));
+    EXPECT_EQ(boost::json::serialize(run(get_connection_status(state))),
+              R"({"connected":false,"cdp_port":)" + port + "}");
+    EXPECT_EQ(process->poll(), sorn_lib::chrome::ChromeProcess::State::running);
+    EXPECT_EQ(logs.lines_with("Browser connection lost").size(), 0u);
+
+    EXPECT_TRUE(run(close_chrome(state)).is_null());
+    EXPECT_TRUE(process->wait_for_exit(10s));
+    EXPECT_EQ(boost::json::serialize(run(get_connection_status(state))), R"({"connected":false,"cdp_port":null})");
+  }
 }
 
 TEST_F(ConnectionCommands, ALaunchWithoutChromeSaysSoAndChangesNothing) {

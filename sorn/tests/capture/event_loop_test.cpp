@@ -147,6 +147,25 @@ TEST_F(EventLoop, AStopWhileWaitingWinsOverEventsQueuedMeanwhile) {
   }
 }
 
+// A sink that fails: a dispatch that emits throws.
+class FailingSink final : public sorn::shell::EventSink {
+ public:
+  void emit(std::string_view, std::string) override { throw std::runtime_error("the handler failed"); }
+};
+
+// A dispatch that throws ends the loop loudly instead of silently: one error
+// line, the end `failed`, and its queue closed, which ends the connection.
+TEST_F(EventLoop, ADispatchThatThrowsEndsTheLoopAndClosesItsQueue) {
+  sorn_test::LogCapture logs("error");
+  handles.app = std::make_shared<FailingSink>();
+  queue->try_send(crashed("1"));
+  queue->try_send(crashed("2"));
+  auto loop = start_loop(stop.receiver);
+  EXPECT_EQ(finish(loop), sorn_lib::cdp::EventLoopEnd::failed);
+  EXPECT_THAT(logs.messages(kLoop), ElementsAre("[EventLoop] Event loop failed: the handler failed"));
+  EXPECT_TRUE(queue->is_closed());
+}
+
 TEST_F(EventLoop, ADroppedStopSenderLeavesTheLoopServingItsQueue) {
   auto loop = start_loop(stop.receiver);
   { auto dropped = std::move(stop.sender); }

@@ -86,6 +86,36 @@ TEST(FinalizeScript, BindsByExactThenPartialThenMostRecentThenExposedKey) {
   }
 }
 
+// A page can hand any string to the script: what comes back of it is cut,
+// and a pattern name that is no string is left out (read as "default").
+TEST(FinalizeScript, ReturnsPageStringsCutTo8192Characters) {
+  const std::string long_text = "'" + std::string(3 * 8192, 'x') + "'";
+  const std::string cut(8192, 'x');
+  struct Case {
+    const char* name;
+    std::string setup;
+    std::string url;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      {"fallback", "window.__wsPending = {k: {ws: {}, url: 'wss://o/' + " + long_text + ", patternName: " + long_text +
+                       ", createdAt: 1}};",
+       "wss://a/x",
+       R"({"success":true,"requestId":"R1","patternName":")" + cut + R"(","matchType":"fallback","originalUrl":")" +
+           ("wss://o/" + cut).substr(0, 8192) + R"("})"},
+      {"exposed re-key", "window.__wsRegistry = {};window.__wsRegistry['__exposed_' + " + long_text +
+                             "] = {ws: {}, url: 'wss://a/x', patternName: {big: " + long_text + "}};",
+       "wss://a/x",
+       R"({"success":true,"requestId":"R1","matchType":"exposed_rekey","originalKey":")" +
+           ("__exposed_" + cut).substr(0, 8192) + R"("})"},
+  };
+  for (const auto& c : cases) {
+    const auto out = finalize_in_window("R1", c.url, c.setup);
+    ASSERT_TRUE(out.is_object()) << c.name << ": " << boost::json::serialize(out).substr(0, 300);
+    EXPECT_EQ(boost::json::serialize(out.at("result")), c.result) << c.name;
+  }
+}
+
 TEST(FinalizeScript, QuotesBackslashesAndLineBreaksStayInsideTheLiterals) {
   const std::string url = "wss://h/q?a='1'&b=\"2\"&c=\\3&d=\n&e=\xE2\x80\xA8";
   const std::string request_id = "R'\"\\1";

@@ -130,14 +130,42 @@ TEST_F(Connection, CarriesRepliesLargerThanSixteenMebibytesUpToItsBound) {
   const auto& result = reply_of(reply).result;
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->at("body").as_string().size(), body.size());
+}
 
-  // The bound still holds: a message above it ends the connection instead of growing without limit.
-  auto bounded = short_options();
-  bounded.read_message_max = 1u << 20;
-  CdpConnection small = connect(bounded);
-  auto refused = run(small.send_command("Network.getResponseBody", std::nullopt, std::nullopt));
+// A message over the bound is read and thrown away, not kept: one warn line
+// with its size, a reply's caller hears of it at once, and the connection
+// reads the next messages as if nothing happened.
+TEST_F(Connection, AMessageOverTheBoundIsSkippedAndTheNextOneRead) {
+  sorn_test::LogCapture logs("warn");
+  const std::size_t bound = 1u << 20;
+  const std::string big(2 * bound, 'x');
+  fake.reply_result("Big", json::object{{"body", big}});
+  auto options = short_options();
+  options.read_message_max = bound;
+  CdpConnection connection = connect(options);
+  auto events = connection.take_event_receiver();
+
+  const std::string huge_event = Fake::event_frame("Huge", json::object{{"pad", big}});
+  fake.send_text(huge_event);
+  fake.send_text(event_frame("After"));
+  auto refused = run(connection.send_command("Big", std::nullopt, std::nullopt));
+  const std::size_t reply_size = Fake::result_frame(1, json::object{{"body", big}}).size();
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), CdpClientError::connection_closed());
+  EXPECT_EQ(refused.error(), CdpClientError::serialization("reply of " + std::to_string(reply_size) +
+                                                           " bytes is over the 1048576-byte bound"));
+  // A message exactly at the bound is still read.
+  const std::string at_bound = Fake::event_frame("AtBound", json::object{{"pad", ""}});
+  fake.send_text(Fake::event_frame("AtBound", json::object{{"pad", std::string(bound - at_bound.size(), 'y')}}));
+  auto next = run(connection.send_command("Page.enable", std::nullopt, std::nullopt));
+  EXPECT_EQ(reply_of(next).id, 2u);
+
+  std::vector<std::string> queued;
+  while (auto message = events->try_receive()) queued.push_back(std::get<CdpEvent>(*message).method);
+  EXPECT_THAT(queued, ElementsAre("After", "AtBound"));
+  auto skipped = [](std::size_t size) {
+    return "[Connection] Skipped a message of " + std::to_string(size) + " bytes (over the 1048576-byte bound)";
+  };
+  EXPECT_THAT(logs.messages(kConnection), ElementsAre(skipped(huge_event.size()), skipped(reply_size)));
 }
 
 TEST_F(Connection, FullEventQueueDropsWithOneWarningAndStillDeliversReplies) {
@@ -244,6 +272,34 @@ TEST_F(Connection, TheTapTakesItsEventsOnlyWhileNothingQueuedIsUnfinished) {
   EXPECT_EQ(next_method(), R"(Frame{"n":5})");  // declined, so queued
   EXPECT_EQ(next_method(), "<none>");
   EXPECT_THAT(*tapped, ElementsAre(R"({"n":1})", R"({"n":4})"));
+}
+
+// A tap's handler that throws (a strategy failing on a frame) ends the
+// connection as a closed socket would, with an error line: the waiting
+// caller and the event queue learn it at once, never a silent dead reader.
+TEST_F(Connection, ATapThatThrowsEndsTheConnectionLoudly) {
+  sorn_test::LogCapture logs("error");
+  fake.stay_silent("Wait");
+  auto options = short_options();
+  options.reply_timeout = 60s;
+  CdpConnection connection = connect(options);
+  auto events = connection.take_event_receiver();
+  EventTap tap;
+  tap.method = "Frame";
+  tap.handle = [](CdpEvent&) -> asio::awaitable<bool> {
+    throw std::runtime_error("strategy failed");
+    co_return true;
+  };
+  events->set_tap(std::move(tap));
+  auto pending = start(connection.send_command("Wait", std::nullopt, std::nullopt));
+  ASSERT_TRUE(fake.wait_for_frames(1, kWait));
+
+  fake.send_text(event_frame("Frame"));
+  auto outcome = get(pending);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error(), CdpClientError::connection_closed());
+  EXPECT_FALSE(run(events->receive()).has_value());
+  EXPECT_THAT(logs.messages(kConnection), ElementsAre("[Connection] recv_task failed: strategy failed"));
 }
 
 TEST_F(Connection, DroppedEventReceiverEndsTheConnection) {

@@ -1,5 +1,7 @@
 #include "sorn/src/analyzer/websocket/page_scripts.hpp"
 
+#include "sorn/src/analyzer/websocket/page_text_cut.hpp"
+
 #include <initializer_list>
 #include <string_view>
 
@@ -88,7 +90,7 @@ const std::string WS_INTERCEPTOR_SCRIPT = compose({R"js((function () {
   return { status: 'INSTALLED' };
 })())js"});
 
-const std::string WS_PATTERNS_SCRIPT = R"js((function () {
+const std::string WS_PATTERNS_SCRIPT = compose({R"js((function () {)js", kCutTextFunction, R"js(
   if (window.__wsPatternsInjected) return { status: 'ALREADY_INJECTED' };
   if (!window.__wsPatterns) window.__wsPatterns = {};
   if (Object.keys(window.__wsPatterns).length === 0) {
@@ -97,11 +99,11 @@ const std::string WS_PATTERNS_SCRIPT = R"js((function () {
   window.__wsPatternsInjected = true;
   var names = Object.keys(window.__wsPatterns);
   console.log('[CDP] WebSocket patterns injected:', names);
-  return { status: 'PATTERNS_INJECTED', patterns: names };
-})())js";
+  return { status: 'PATTERNS_INJECTED', patterns: names.map(cutText) };
+})())js"});
 
 const std::string EXPOSE_WS_FUNCTION = compose({R"js(function () {)js", kEnsureGlobals, kPatternNameOf,
-                                                kRegisterExposed, R"js(
+                                                kRegisterExposed, kCutTextFunction, R"js(
   var list = Array.isArray(this) ? this : [];
   var added = 0;
   var results = [];
@@ -110,12 +112,12 @@ const std::string EXPOSE_WS_FUNCTION = compose({R"js(function () {)js", kEnsureG
     if (!ws || !ws.url) continue;
     var reason = knownReason(ws);
     if (reason) {
-      results.push({ url: ws.url, skipped: true, reason: reason });
+      results.push({ url: cutText(ws.url), skipped: true, reason: reason });
       continue;
     }
     var key = registerExposed(ws);
     added += 1;
-    results.push({ url: ws.url, tempKey: key, patternName: ws.__patternName, readyState: ws.readyState });
+    results.push({ url: cutText(ws.url), tempKey: key, patternName: cutText(ws.__patternName), readyState: ws.readyState });
     console.log('[CDP EXPOSE] WebSocket registered:', key, '\u2192', ws.url);
   }
   console.log('[CDP EXPOSE] Done:', { total: list.length, added: added, registryKeys: Object.keys(window.__wsRegistry) });
@@ -123,7 +125,7 @@ const std::string EXPOSE_WS_FUNCTION = compose({R"js(function () {)js", kEnsureG
 })js"});
 
 const std::string SEARCH_WEBSOCKET_SCRIPT = compose({R"js((function () {)js", kEnsureGlobals, kPatternNameOf,
-                                                     kRegisterExposed, R"js(
+                                                     kRegisterExposed, kCutTextFunction, R"js(
   var result = { foundInWindow: false, foundInGlobal: false, scanResults: [], added: 0 };
   function isSocket(value) {
     return !!(value && value.constructor && value.constructor.name === 'WebSocket');
@@ -153,13 +155,13 @@ const std::string SEARCH_WEBSOCKET_SCRIPT = compose({R"js((function () {)js", kE
         var value = window[name];
         if (isSocket(value)) {
           result.foundInGlobal = true;
-          result.scanResults.push({ property: name, found: true });
+          result.scanResults.push({ property: cutText(name), found: true });
           register(value, 'global:' + name);
         }
       } catch (e) {}
     });
   } catch (e) {
-    result.scanError = e && e.message !== undefined ? e.message : String(e);
+    result.scanError = cutText(e && e.message !== undefined ? String(e.message) : String(e));
   }
 
   // Sockets of same-origin child frames go into this window's registry;
@@ -179,14 +181,14 @@ const std::string SEARCH_WEBSOCKET_SCRIPT = compose({R"js((function () {)js", kE
           window.__wsRegistry[key] = { ws: entry.ws, url: entry.ws.url, patternName: entry.patternName || 'default' };
           entry.ws.__requestId = key;
           result.added += 1;
-          result.scanResults.push({ property: 'iframe[' + i + ']:pending:' + childKey, found: true });
+          result.scanResults.push({ property: cutText('iframe[' + i + ']:pending:' + childKey), found: true });
           console.log('[CDP SEARCH] WebSocket from iframe[' + i + '] pending:', key, '\u2192', entry.ws.url);
         });
         Object.getOwnPropertyNames(child).forEach(function (name) {
           var label = 'iframe[' + i + ']:' + name;
           var value = child[name];
           if (isSocket(value)) {
-            result.scanResults.push({ property: label, found: true });
+            result.scanResults.push({ property: cutText(label), found: true });
             register(value, label);
           }
         });

@@ -1,19 +1,21 @@
 #include "sorn/src/analyzer/websocket/registry_status_script.hpp"
 
+#include "sorn/src/analyzer/websocket/page_text_cut.hpp"
+
 namespace sorn_lib::analyzer::websocket {
 
 // `sockets` has no prototype, so a registry key such as "__proto__" stays an
-// ordinary member.
-const std::string GET_ALL_STATUS_SCRIPT = R"js(
-(function() {
+// ordinary member. Keys, URLs and pattern names come from the page: cut.
+const std::string GET_ALL_STATUS_SCRIPT = std::string(R"js(
+(function() {)js") + std::string(kCutTextFunction) + R"js(
     const registry = window.__wsRegistry || {};
     const pending = window.__wsPending || {};
     const debug = {
         hasRegistry: !!window.__wsRegistry,
         hasPending: !!window.__wsPending,
         hasInterceptor: !!window.__wsInterceptorInstalled,
-        registryKeys: Object.keys(registry),
-        pendingKeys: Object.keys(pending)
+        registryKeys: Object.keys(registry).map(cutText),
+        pendingKeys: Object.keys(pending).map(cutText)
     };
     console.log('[CDP] GET_ALL_STATUS called:', debug);
     const stateTexts = { 0: 'CONNECTING', 1: 'OPEN', 2: 'CLOSING', 3: 'CLOSED' };
@@ -22,15 +24,15 @@ const std::string GET_ALL_STATUS_SCRIPT = R"js(
         const entry = registry[key];
         if (entry && entry.ws && typeof entry.ws.readyState === 'number' && typeof entry.ws.send === 'function') {
             const state = entry.ws.readyState;
-            sockets[key] = {
-                url: entry.url,
-                patternName: entry.patternName,
+            sockets[cutText(key)] = {
+                url: cutText(entry.url),
+                patternName: cutText(entry.patternName),
                 readyState: state,
                 readyStateText: Object.prototype.hasOwnProperty.call(stateTexts, state) ? stateTexts[state] : 'UNKNOWN',
                 bufferedAmount: entry.ws.bufferedAmount
             };
         } else {
-            console.warn('[CDP] Invalid entry in registry:', key, entry);
+            console.warn('[CDP] Invalid entry in registry:', cutText(key), entry);
         }
     }
     const keys = Object.keys(sockets);

@@ -1,11 +1,13 @@
 #include "sorn/src/analyzer/websocket/send_script.hpp"
 
+#include "sorn/src/analyzer/websocket/page_text_cut.hpp"
+
 namespace sorn_lib::analyzer::websocket {
 namespace {
 
 // Reads only the registry's own keys, so a request id such as "constructor"
 // finds nothing instead of an inherited property.
-constexpr std::string_view kBody = R"js(';
+constexpr std::string_view kBody = R"js(
     console.log('[CDP] send_script called:', { requestId: requestId, messageLen: message.length });
     const registry = window.__wsRegistry;
     const entry = registry && Object.prototype.hasOwnProperty.call(registry, requestId) ? registry[requestId] : null;
@@ -23,10 +25,10 @@ constexpr std::string_view kBody = R"js(';
         console.log('[CDP] send_script: calling ws.send(), message:', message);
         ws.send(message);
         console.log('[CDP] send_script: ws.send() completed');
-        return { success: true, requestId: requestId, patternName: entry.patternName };
+        return { success: true, requestId: requestId, patternName: cutText(entry.patternName) };
     } catch (e) {
         console.error('[CDP] send_script: SEND_FAILED:', e);
-        return { success: false, error: 'SEND_FAILED', message: (e && e.message) || String(e) };
+        return { success: false, error: 'SEND_FAILED', message: cutText(String((e && e.message) || e)) };
     }
 })())js";
 
@@ -53,6 +55,8 @@ std::string build_send_script(std::string_view request_id, std::string_view mess
   script += escape_js_string(request_id);
   script += "';\n    const message = '";
   script += escape_js_string(message);
+  script += "';";
+  script += kCutTextFunction;
   script += kBody;
   return script;
 }

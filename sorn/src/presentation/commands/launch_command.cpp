@@ -1,6 +1,6 @@
 #include "sorn/src/presentation/commands/launch_command.hpp"
 
-#include "sorn/src/app/lost_browser.hpp"
+#include "sorn/src/app/lost_connection.hpp"
 #include "sorn/src/cdp/event_loop.hpp"
 #include "sorn/src/chrome/chrome_discovery.hpp"
 #include "sorn/src/chrome/chrome_launcher.hpp"
@@ -56,8 +56,9 @@ asio::awaitable<void> pause(std::chrono::milliseconds duration) {
   co_await timer.async_wait(asio::use_awaitable);
 }
 
-// The launch's event loop; a queue that closed without a stop means the
-// browser is gone, and the state must stop saying it is connected.
+// The launch's event loop; an end without a stop means the connection is
+// gone (the browser with it, or not), and the state must stop saying it is
+// connected.
 asio::awaitable<void> serve_events(std::shared_ptr<sorn::shell::EventSink> app, std::shared_ptr<app::AppState> state,
                                    cdp::CdpManager manager, cdp::CdpEventReceiver events,
                                    sorn::async::WatchReceiver<bool> stop) {
@@ -69,7 +70,7 @@ asio::awaitable<void> serve_events(std::shared_ptr<sorn::shell::EventSink> app, 
   const auto end = co_await cdp::run_event_loop(std::move(app), std::move(events), std::move(stop), std::move(slot),
                                                 std::move(ws_handler), std::move(strategy_manager),
                                                 std::move(target_manager));
-  if (end == cdp::EventLoopEnd::queue_closed) co_await app::forget_lost_browser(std::move(state), std::move(manager));
+  if (end != cdp::EventLoopEnd::stopped) co_await app::forget_lost_connection(std::move(state), std::move(manager));
 }
 
 // Chrome started but unusable: end its process group (the reaper collects it).

@@ -158,3 +158,39 @@ test('search finds window sockets once and same-origin frame sockets on every ru
   assert.equal(second.added, 1, 'the frame pending socket again, the window socket not');
   assert.deepEqual(keys(page.window.__wsRegistry), ['__exposed_1', '__exposed_2', '__exposed_3']);
 });
+
+// The longest string anywhere in a returned value.
+function longestString(value) {
+  if (typeof value === 'string') return value.length;
+  if (value === null || typeof value !== 'object') return 0;
+  return Math.max(0, ...Object.keys(value).map((key) => Math.max(key.length, longestString(value[key]))));
+}
+
+test('page strings the scripts hand back are cut to 8192 characters, other page values left out', () => {
+  const long = 'x'.repeat(3 * 8192);
+  const cut = long.slice(0, 8192);
+  const url = 'wss://g.test/' + long;
+  const page = makeWindow();
+  page.window.__wsPatterns = { [long]: { pattern: /./ } };
+  const patterns = byValue(page.run(scripts.WS_PATTERNS_SCRIPT));
+  assert.deepEqual(patterns.patterns, [cut]);
+
+  const early = new page.window.WebSocket(url);
+  const exposed = byValue(page.expose([early])).results[0];
+  assert.equal(exposed.url, url.slice(0, 8192));
+  assert.equal(exposed.patternName, cut);
+
+  page.window[long] = new page.window.WebSocket(url);
+  const searched = byValue(page.run(scripts.SEARCH_WEBSOCKET_SCRIPT));
+  assert.ok(searched.scanResults.some((entry) => entry.property === cut), JSON.stringify(searched.scanResults).slice(0, 200));
+  assert.equal(longestString(searched), 8192);
+
+  const socket = { readyState: 1, send() {}, bufferedAmount: 0 };
+  page.window.__wsRegistry = { [long]: { ws: socket, url, patternName: long }, odd: { ws: socket, url, patternName: { big: long } } };
+  page.window.__wsPending = { [long]: {} };
+  const status = byValue(page.run(scripts.GET_ALL_STATUS_SCRIPT));
+  assert.deepEqual(status.sockets[cut], { url: url.slice(0, 8192), patternName: cut, readyState: 1, readyStateText: 'OPEN', bufferedAmount: 0 });
+  assert.deepEqual(status.sockets.odd, { url: url.slice(0, 8192), readyState: 1, readyStateText: 'OPEN', bufferedAmount: 0 });
+  assert.deepEqual(status.debug.pendingKeys, [cut]);
+  assert.equal(longestString(status), 8192);
+});
