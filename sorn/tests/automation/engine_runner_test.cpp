@@ -73,6 +73,7 @@ TEST(EngineRunner, CancelPrevStopsTheRealRunBeforeItsNextStep) {
   lobby.type = "page";
   lobby.url = "http://127.0.0.1/game/lobby";
   runtime.block_on(targets->upsert_target(lobby));
+  runtime.block_on(targets->set_target_session("page-1", "S-page-1"));
   auto events = std::make_shared<sorn::shell::RecordingEventSink>();
 
   sorn_test::LogCapture logs("info");

@@ -206,8 +206,17 @@ TEST_F(EngineTest, FailedStepEndsTheRunAndEmptyRunCompletes) {
                                       "completed 0"));
 }
 
+json::value document_result(std::int64_t document) {
+  json::object root;
+  root["nodeId"] = document * 100 + 1;
+  json::object result;
+  result["root"] = std::move(root);
+  return result;
+}
+
 // The click page as a browser's DOM agent keeps it: every DOM.getDocument
-// hands out a new root and forgets the node ids it gave before.
+// hands out a new root and forgets the node ids it gave before. The answer
+// to the first DOM.getDocument is left to the test.
 void serve_live_document(sorn_test::FakeDevTools& devtools) {
   using Fake = sorn_test::FakeDevTools;
   auto document = std::make_shared<std::int64_t>(0);  // used on the endpoint's thread only
@@ -218,12 +227,8 @@ void serve_live_document(sorn_test::FakeDevTools& devtools) {
     return std::vector<std::string>{Fake::error_frame(Fake::id_of(request), -32000, "Could not find node with given id")};
   };
   devtools.on("DOM.getDocument", [document](const json::object& request) {
-    ++*document;
-    json::object root;
-    root["nodeId"] = *document * 100 + 1;
-    json::object result;
-    result["root"] = std::move(root);
-    return std::vector<std::string>{Fake::result_frame(Fake::id_of(request), result)};
+    if (++*document == 1) return std::vector<std::string>{};
+    return std::vector<std::string>{Fake::result_frame(Fake::id_of(request), document_result(*document))};
   });
   devtools.on("DOM.querySelector", [document, node_of, forgotten](const json::object& request) {
     if (node_of(request) != 1) return forgotten(request);
@@ -240,8 +245,14 @@ void serve_live_document(sorn_test::FakeDevTools& devtools) {
 
 TEST_F(EngineTest, RunsClickingOnOnePageAtOnceTakeTurns) {
   serve_live_document(devtools);
+  sorn_test::LogCapture logs("info");
   auto first = start({click("lobby", "#go")});
+  const auto document = devtools.wait_for_request("DOM.getDocument", 10s);
+  ASSERT_TRUE(document);
+  // The second run reaches the page while the first waits for its document.
   auto second = start({click("lobby", "#go")});
+  ASSERT_TRUE(logs.wait_for("[Workflow] Step 0: action='click'", 2));
+  devtools.send_text(sorn_test::FakeDevTools::result_frame(sorn_test::FakeDevTools::id_of(*document), document_result(1)));
   for (auto* run : {&first, &second}) {
     const WorkflowResult result = run->get();
     ASSERT_EQ(result.step_results.size(), 1u);
