@@ -109,7 +109,12 @@ sorn::Result<void> read_item(std::string_view item, const FieldSpec& spec, std::
       last = first;  // a single value; "v/s" runs to the field's end
     }
   }
-  for (int v = first; v <= last; v += step) bits.set(static_cast<std::size_t>(v - spec.bit_base));
+  // Counted from the distance left, so a step beyond the field's width ends
+  // after the first value instead of overflowing past INT_MAX.
+  for (int v = first;; v += step) {
+    bits.set(static_cast<std::size_t>(v - spec.bit_base));
+    if (last - v < step) break;
+  }
   return {};
 }
 

@@ -13,6 +13,9 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <algorithm>
+#include <optional>
+
 namespace sorn_lib::automation {
 
 namespace asio = boost::asio;
@@ -97,9 +100,12 @@ asio::awaitable<Wake> wait_for_due(LoopState& loop, std::chrono::nanoseconds wai
 
 asio::awaitable<void> scheduler_loop(LoopState loop) {
   const auto executor = co_await asio::this_coro::executor;
+  // The wait runs on the steady clock: a wall clock set back meanwhile
+  // reads earlier than the time just due, which must not come round again.
+  std::optional<sorn::time::SystemTime> last_due;
   for (;;) {
     const sorn::time::SystemTime now = loop.clock->now();
-    const auto due = loop.schedule.next_after(now);
+    const auto due = loop.schedule.next_after(last_due ? std::max(now, *last_due) : now);
     if (!due) {
       SORN_LOG_WARN(kTarget, "[Automation] No more scheduled times");
       break;
@@ -115,6 +121,7 @@ asio::awaitable<void> scheduler_loop(LoopState loop) {
       break;
     }
     if (wake == Wake::ended) break;
+    last_due = *due;
 
     const ConcurrencyPolicy policy = co_await read_cell(loop.policy);
     const bool running = co_await is_running(loop.active_runs);

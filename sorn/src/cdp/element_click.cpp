@@ -1,8 +1,14 @@
 #include "sorn/src/cdp/element_click.hpp"
 
+#include "common/async/rw_lock.hpp"
 #include "common/json/reader.hpp"
 
+#include <boost/asio/this_coro.hpp>
 #include <boost/json/object.hpp>
+
+#include <mutex>
+#include <unordered_map>
+#include <variant>
 
 namespace sorn_lib::cdp {
 
@@ -10,6 +16,36 @@ namespace asio = boost::asio;
 namespace json = boost::json;
 
 namespace {
+
+// Taken for writing only: one click at a time.
+using TurnLock = sorn::async::RwLock<std::monostate>;
+
+// The lock of each target with a click under way or waiting. An entry lives
+// as long as a turn or a waiter holds its lock, so closed targets leave
+// nothing behind.
+class TurnLocks {
+ public:
+  std::shared_ptr<TurnLock> lock_for(const std::string& target_id, const sorn::async::Executor& executor) {
+    std::lock_guard guard(mutex_);  // only for the lookup, never across a wait
+    std::erase_if(by_target_, [](const auto& entry) { return entry.second.expired(); });
+    std::weak_ptr<TurnLock>& entry = by_target_[target_id];
+    std::shared_ptr<TurnLock> lock = entry.lock();
+    if (!lock) {
+      lock = std::make_shared<TurnLock>(executor);
+      entry = lock;
+    }
+    return lock;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::weak_ptr<TurnLock>> by_target_;
+};
+
+TurnLocks& turn_locks() {
+  static TurnLocks locks;
+  return locks;
+}
 
 // Request parameters are built in plain functions: GCC 12 mishandles braced
 // temporaries inside co_await expressions.
@@ -56,6 +92,26 @@ const ElementLocation& failed(ElementLocation& location, LocateStatus status, co
 double number_or_zero(const json::value& value) { return sorn::json::as_f64(value).value_or(0.0); }
 
 }  // namespace
+
+struct ClickTurn::Held {
+  std::shared_ptr<TurnLock> lock;  // keeps the target's entry while the turn lasts
+  TurnLock::WriteGuard guard;      // released first: members end in reverse order
+};
+
+ClickTurn::ClickTurn(std::unique_ptr<Held> held) : held_(std::move(held)) {}
+ClickTurn::ClickTurn(ClickTurn&&) noexcept = default;
+ClickTurn& ClickTurn::operator=(ClickTurn&&) noexcept = default;
+ClickTurn::~ClickTurn() = default;
+
+asio::awaitable<ClickTurn> take_click_turn(std::string target_id) {
+  const sorn::async::Executor executor = co_await asio::this_coro::executor;
+  std::shared_ptr<TurnLock> lock = turn_locks().lock_for(target_id, executor);
+  TurnLock::WriteGuard guard = co_await lock->write();
+  auto held = std::make_unique<ClickTurn::Held>();
+  held->lock = std::move(lock);
+  held->guard = std::move(guard);
+  co_return ClickTurn(std::move(held));
+}
 
 ClickPoint click_point_of(const json::array& quad) {
   return ClickPoint{(number_or_zero(quad.at(0)) + number_or_zero(quad.at(2))) * 0.5,

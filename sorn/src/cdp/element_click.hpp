@@ -13,7 +13,7 @@
 // sent after a failed locate step. Each failure has its own status, so each
 // caller words it in its own texts. Nothing is logged here: callers log
 // between the phases. The caller holds the browser slot's read lock across
-// both phases.
+// both phases, and inside it its click turn on the target (take_click_turn).
 #include "sorn/src/cdp/client_error.hpp"
 #include "sorn/src/cdp/request_manager.hpp"
 
@@ -21,10 +21,32 @@
 #include <boost/json/array.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace sorn_lib::cdp {
+
+// Clicks on one target take turns: each DOM.getDocument invalidates the
+// node ids another click on that page still has to use. A turn lasts while
+// this object lives; take it before locate_element and keep it until
+// dispatch_left_click returned. Turns on different targets never wait for
+// each other.
+class ClickTurn {
+ public:
+  struct Held;
+  explicit ClickTurn(std::unique_ptr<Held> held);
+  ClickTurn(ClickTurn&&) noexcept;
+  ClickTurn& operator=(ClickTurn&&) noexcept;
+  ~ClickTurn();
+
+ private:
+  std::unique_ptr<Held> held_;
+};
+
+// Waits (parked, never blocking the thread) until no other click on
+// `target_id` is under way.
+boost::asio::awaitable<ClickTurn> take_click_turn(std::string target_id);
 
 struct ClickPoint {
   double x = 0;

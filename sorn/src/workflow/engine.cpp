@@ -6,6 +6,7 @@
 #include "common/async/sleep.hpp"
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 #include "common/shell/event_sink.hpp"
 
 #include <boost/json.hpp>
@@ -131,6 +132,7 @@ asio::awaitable<ActionOutcome> click_element(const ManagerHandles& handles, cons
     co_return out;
   }
   const cdp::CdpManager& manager = **slot;
+  const cdp::ClickTurn turn = co_await cdp::take_click_turn(target_id);
   const cdp::ElementLocation location = co_await cdp::locate_element(manager, target_id, selector);
   if (location.status != cdp::LocateStatus::Located) {
     out.error = locate_failure(location, selector);
@@ -166,7 +168,7 @@ asio::awaitable<FlowStepResult> execute_flow_step(FlowStep step, std::uint64_t i
   } else {
     const Candidate& chosen = candidates[step.target_index];
     SORN_LOG_INFO(kTarget, "[Workflow] Step {}: action='{}', target='{}', selector='{}'", index, step.action,
-                  chosen.url, step.selector);
+                  sorn::log::redact_session_ids(chosen.url), step.selector);
     ActionOutcome outcome;
     if (step.is_close())
       outcome = co_await close_target(handles, chosen.target_id);

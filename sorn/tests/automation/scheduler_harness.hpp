@@ -33,11 +33,13 @@ inline SystemTime utc(const char* text) {
   return SystemTime(std::chrono::seconds(timegm(&tm)));
 }
 
+// Sleeps run on the fake's steady time; the wall clock that now() reads can
+// be set back apart from it, as a user or a time service would.
 class FakeClock final : public sorn_lib::automation::SchedulerClock {
  public:
   explicit FakeClock(SystemTime start) : now_(start) {}
 
-  SystemTime now() override { return now_; }
+  SystemTime now() override { return now_ + wall_shift_; }
 
   asio::awaitable<void> sleep_for(std::chrono::nanoseconds wait) override {
     const SystemTime due = now_ + wait;
@@ -51,14 +53,18 @@ class FakeClock final : public sorn_lib::automation::SchedulerClock {
     timers_.erase(entry);
   }
 
-  // Moves time on and wakes every sleeper to look at it.
+  // Moves time on so that now() reads `to`, and wakes every sleeper to look at it.
   void set(SystemTime to) {
-    now_ = to;
+    now_ = to - wall_shift_;
     for (auto* timer : timers_) timer->cancel();
   }
 
+  // Sets the wall clock back; sleepers go on as before.
+  void set_wall_back(std::chrono::nanoseconds by) { wall_shift_ -= by; }
+
  private:
-  SystemTime now_;
+  SystemTime now_;  // steady time, on the wall clock's scale
+  std::chrono::nanoseconds wall_shift_{0};
   std::list<asio::steady_timer*> timers_;
 };
 
@@ -75,18 +81,30 @@ class SchedulerHarness {
     }
   }
 
+  // Runs the task to its end; what it threw is thrown here, so a fault
+  // fails the test instead of passing for a default answer.
   template <class T>
   T run(asio::awaitable<T> task) {
     std::optional<T> out;
-    asio::co_spawn(context, std::move(task), [&](std::exception_ptr, T value) { out = std::move(value); });
+    std::exception_ptr thrown;
+    asio::co_spawn(context, std::move(task), [&](std::exception_ptr error, T value) {
+      thrown = error;
+      if (!error) out = std::move(value);
+    });
     drain();
+    if (thrown) std::rethrow_exception(thrown);
     EXPECT_TRUE(out.has_value());
     return std::move(*out);
   }
   void run(asio::awaitable<void> task) {
     bool done = false;
-    asio::co_spawn(context, std::move(task), [&](std::exception_ptr) { done = true; });
+    std::exception_ptr thrown;
+    asio::co_spawn(context, std::move(task), [&](std::exception_ptr error) {
+      thrown = error;
+      done = true;
+    });
     drain();
+    if (thrown) std::rethrow_exception(thrown);
     EXPECT_TRUE(done);
   }
 

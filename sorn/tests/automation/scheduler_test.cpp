@@ -81,7 +81,8 @@ TEST(AutomationScheduler, ConfigurationIsAllOrNothing) {
 
   ASSERT_TRUE(h.run(h.scheduler.update_automation_config(true, "", "{}", "sometimes")).ok());
   h.start();
-  ASSERT_TRUE(h.run(h.scheduler.update_automation_config(true, "0 * * * * *", "{}", "queue")).ok());
+  // A step past the field's end is a schedule, not a fault.
+  ASSERT_TRUE(h.run(h.scheduler.update_automation_config(true, "59/2147483647 * * * * *", "{}", "queue")).ok());
   h.start();
   EXPECT_THAT(h.lines(),
               ElementsAre("[Automation] Scheduler not started (disabled)",
@@ -89,7 +90,8 @@ TEST(AutomationScheduler, ConfigurationIsAllOrNothing) {
                           "workflow={\"flows\":[{\"target\":\"https://example.com/가나다...",
                           "[Automation] Config updated: enabled=true, cron=, policy=skip_new, workflow={}",
                           "[Automation] Scheduler not started (no schedule or workflow)",
-                          "[Automation] Config updated: enabled=true, cron=0 * * * * *, policy=queue, workflow={}",
+                          "[Automation] Config updated: enabled=true, cron=59/2147483647 * * * * *, policy=queue, "
+                          "workflow={}",
                           "[Automation] Scheduler not started (no schedule or workflow)"));
 }
 
@@ -115,6 +117,18 @@ TEST(AutomationScheduler, RunsAtDueTimesAndStopsDuringTheWait) {
                                      "[Automation] Scheduler stopped by signal",
                                      "[Automation] Scheduler loop ended"));
   EXPECT_FALSE(h.run(h.scheduler.snapshot()).is_running);
+}
+
+TEST(AutomationScheduler, WallClockSetBackDuringTheWaitRunsTheDueTimeOnce) {
+  SchedulerHarness h("2026-03-10 10:02:30");
+  h.configure("0 */5 * * * *", "skip");
+  h.start();
+  h.advance(100s);  // 10:04:10, 50 s of the wait left
+  h.clock->set_wall_back(60s);
+  h.advance(50s);   // the wait for 10:05:00 ends with the wall clock at 10:04:00
+  h.advance(120s);  // past 10:05:00 once more by the wall clock
+  EXPECT_EQ(h.runs_started, 1);
+  EXPECT_EQ(h.logs.count("[Automation] Next execution at 2026-03-10 10:10:00 (in 360s)"), 1u);
 }
 
 struct PolicyCase {

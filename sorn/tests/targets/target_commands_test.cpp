@@ -217,6 +217,26 @@ TEST_F(Commands, GetTargetsLogsTheHttpListThenAnswersTheBrowsersListUnfiltered) 
   EXPECT_EQ(http.host, "127.0.0.1:" + std::to_string(fake->port()));
 }
 
+TEST_F(Commands, LoggedTargetUrlsHideTheSessionId) {
+  before_connect = [](Fake& f) {
+    f.set_targets(json::parse(R"([{"type":"page","title":"t","url":"https://g/a;jsessionid=secret1?t=1"},)"
+                              R"({"type":"page","title":"u","url":"https://g/0123456789012345678901234?JSESSIONID=secret2"}])")
+                      .as_array());
+  };
+  connect();
+  add_target("P1", "page", "https://g/c?JSESSIONID=secret3&x=1");
+  sorn_test::LogCapture logs("info");
+  runtime.block_on(get_targets(state));
+  runtime.block_on(get_all_attached_targets(state));
+  EXPECT_EQ(logs.count("[Command]   [0] type=page, title=t, url=https://g/a;jsessionid=***?t=1"), 1u);
+  // The 50 characters end inside the id.
+  EXPECT_EQ(logs.count("[Command]   [1] type=page, title=u, url=https://g/0123456789012345678901234?JSESSIONID=***"), 1u);
+  EXPECT_EQ(logs.count("[Command] get_all_attached_targets: found target type=page, id=P1, "
+                       "url=https://g/c?JSESSIONID=***&x=1"),
+            1u);
+  EXPECT_THAT(logs.lines_with("secret"), IsEmpty());
+}
+
 TEST_F(Commands, AFailedHttpListIsOnlyLoggedAndAFailedBrowserListRejects) {
   before_connect = [](Fake& f) {
     f.set_list_body("<html>not json</html>");

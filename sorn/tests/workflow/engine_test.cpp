@@ -206,6 +206,80 @@ TEST_F(EngineTest, FailedStepEndsTheRunAndEmptyRunCompletes) {
                                       "completed 0"));
 }
 
+json::value document_result(std::int64_t document) {
+  json::object root;
+  root["nodeId"] = document * 100 + 1;
+  json::object result;
+  result["root"] = std::move(root);
+  return result;
+}
+
+// The click page as a browser's DOM agent keeps it: every DOM.getDocument
+// hands out a new root and forgets the node ids it gave before. The answer
+// to the first DOM.getDocument is left to the test.
+void serve_live_document(sorn_test::FakeDevTools& devtools) {
+  using Fake = sorn_test::FakeDevTools;
+  auto document = std::make_shared<std::int64_t>(0);  // used on the endpoint's thread only
+  const auto node_of = [document](const json::object& request) {
+    return request.at("params").at("nodeId").to_number<std::int64_t>() - *document * 100;
+  };
+  const auto forgotten = [](const json::object& request) {
+    return std::vector<std::string>{Fake::error_frame(Fake::id_of(request), -32000, "Could not find node with given id")};
+  };
+  devtools.on("DOM.getDocument", [document](const json::object& request) {
+    if (++*document == 1) return std::vector<std::string>{};
+    return std::vector<std::string>{Fake::result_frame(Fake::id_of(request), document_result(*document))};
+  });
+  devtools.on("DOM.querySelector", [document, node_of, forgotten](const json::object& request) {
+    if (node_of(request) != 1) return forgotten(request);
+    json::object result;
+    result["nodeId"] = *document * 100 + 7;
+    return std::vector<std::string>{Fake::result_frame(Fake::id_of(request), result)};
+  });
+  devtools.on("DOM.getBoxModel", [node_of, forgotten](const json::object& request) {
+    if (node_of(request) != 7) return forgotten(request);
+    return std::vector<std::string>{
+        Fake::result_frame(Fake::id_of(request), json::parse(R"({"model":{"content":[10,20,110,20,110,60,10,60]}})"))};
+  });
+}
+
+TEST_F(EngineTest, RunsClickingOnOnePageAtOnceTakeTurns) {
+  serve_live_document(devtools);
+  sorn_test::LogCapture logs("info");
+  auto first = start({click("lobby", "#go")});
+  const auto document = devtools.wait_for_request("DOM.getDocument", 10s);
+  ASSERT_TRUE(document);
+  // The second run reaches the page while the first waits for its document.
+  auto second = start({click("lobby", "#go")});
+  ASSERT_TRUE(logs.wait_for("[Workflow] Step 0: action='click'", 2));
+  devtools.send_text(sorn_test::FakeDevTools::result_frame(sorn_test::FakeDevTools::id_of(*document), document_result(1)));
+  for (auto* run : {&first, &second}) {
+    const WorkflowResult result = run->get();
+    ASSERT_EQ(result.step_results.size(), 1u);
+    EXPECT_TRUE(result.success) << result.step_results[0].error.value_or("");
+  }
+  std::vector<std::string> sent;
+  for (const auto& request : devtools.requests()) {
+    if (request.at("method") == "Target.attachToTarget") continue;
+    const auto& params = request.at("params").as_object();
+    sent.push_back(params.contains("type") ? std::string(params.at("type").as_string())
+                                           : std::string(request.at("method").as_string()));
+  }
+  EXPECT_THAT(sent, ElementsAre("DOM.getDocument", "DOM.querySelector", "DOM.getBoxModel", "mousePressed",
+                                "mouseReleased", "DOM.getDocument", "DOM.querySelector", "DOM.getBoxModel",
+                                "mousePressed", "mouseReleased"));
+}
+
+TEST_F(EngineTest, LoggedTargetUrlHidesTheSessionId) {
+  add_target("page-3", "page", "http://127.0.0.1/game/table;JSESSIONID=secret?x=1", true);
+  sorn_test::LogCapture logs("info");
+  EXPECT_TRUE(run({click("game/table", "#go")}).success);
+  EXPECT_EQ(logs.count("[Workflow] Step 0: action='click', target='http://127.0.0.1/game/table;JSESSIONID=***?x=1', "
+                       "selector='#go'"),
+            1u);
+  EXPECT_THAT(logs.lines_with("secret"), ::testing::IsEmpty());
+}
+
 // Waits until `count` progress events arrived.
 void wait_for_events(const sorn::shell::RecordingEventSink& events, std::size_t count) {
   for (int i = 0; i < 500 && events.payloads("workflow:progress").size() < count; ++i) std::this_thread::sleep_for(10ms);

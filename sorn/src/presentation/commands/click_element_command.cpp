@@ -66,6 +66,7 @@ asio::awaitable<Reply> click_element(std::shared_ptr<app::AppState> state, std::
   if (!slot->has_value()) co_return sorn::fail(std::string(kNotConnected));
   cdp::CdpManager manager = **slot;
 
+  const cdp::ClickTurn turn = co_await cdp::take_click_turn(target_id);
   const auto location = co_await cdp::locate_element(manager, target_id, selector);
   if (location.root_node_id) SORN_LOG_DEBUG(kTarget, "[Command] click_element: root nodeId={}", *location.root_node_id);
   if (location.node_id) SORN_LOG_DEBUG(kTarget, "[Command] click_element: found nodeId={}", *location.node_id);

@@ -7,6 +7,7 @@
 #include "common/core/utf8.hpp"
 #include "common/json/reader.hpp"
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 #include <boost/json/array.hpp>
 
@@ -46,7 +47,8 @@ asio::awaitable<void> log_target_list(std::uint16_t port, std::chrono::milliseco
   for (std::size_t i = 0; i < targets->size(); ++i) {
     const json::value& target = (*targets)[i];
     SORN_LOG_INFO(kTarget, "[Command]   [{}] type={}, title={}, url={}", i, text_or_dash(target, "type"),
-                  text_or_dash(target, "title"), sorn::first_characters(text_or_dash(target, "url"), kLoggedUrlChars));
+                  text_or_dash(target, "title"),
+                  sorn::first_characters(sorn::log::redact_session_ids(text_or_dash(target, "url")), kLoggedUrlChars));
   }
 }
 
@@ -111,7 +113,7 @@ asio::awaitable<Reply> get_all_attached_targets(std::shared_ptr<app::AppState> s
   const auto entries = co_await state->target_manager->get_all_targets();
   for (const auto& entry : entries)
     SORN_LOG_INFO(kTarget, "[Command] get_all_attached_targets: found target type={}, id={}, url={}",
-                  entry.info.type, entry.info.target_id, entry.info.url);
+                  entry.info.type, entry.info.target_id, sorn::log::redact_session_ids(entry.info.url));
   const auto infos = cdp_target::attached_target_infos(entries);
   SORN_LOG_INFO(kTarget, "[Command] get_all_attached_targets: {} page/iframe targets", infos.size());
   json::array list;
