@@ -8,7 +8,7 @@ function follower(multiplier: number, answers: Record<string, Answer> = {}) {
   const made = fakeStore({ ws_send: null, follow_ws_send: null, follow_ws_connect: '{"status":"connected"}', ...answers });
   const { store } = made;
   onTauriMessage(store, '{"stype":"balance","balance":50000.5}');
-  Object.assign(store, { isFollowing: true, isFollowConnected: true, followTarget: 'boss', followMultiplier: multiplier });
+  Object.assign(store, { isFollowing: true, isFollowConnected: true, followTarget: 'boss', joinedChannel: 'boss', followMultiplier: multiplier });
   return made;
 }
 

@@ -66,7 +66,7 @@ describe('settings panel', () => {
     await enter('9100');
     expect(saves(platform)).toHaveLength(1);
     expect(root.querySelector('.badge.bg-success')!.textContent).toBe('저장됨');
-    act(() => (root.querySelector('.btn-panel-close') as HTMLButtonElement).click());
+    act(() => (root.querySelector('.pattern-panel-close') as HTMLButtonElement).click());
     expect(root.innerHTML).toBe('');
     store.showSettingsPanel = true;
     act(() => render(<SettingsPanel store={store} rerender={() => undefined} />, root));

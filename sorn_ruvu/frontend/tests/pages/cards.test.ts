@@ -147,7 +147,7 @@ describe('settings', () => {
     await port.dispatchEvent('change');
     await expect.poll(() => port.locator('xpath=..').locator('.badge').textContent()).toBe('저장됨');
     expect(bridge.callsOf('save_settings')).toHaveLength(2);
-    await page.locator('.btn-panel-close').click();
+    await page.locator('.pattern-panel-close').click();
     await page.locator('button[aria-label="settings"]').click();
     await port.waitFor();
     expect(await port.locator('xpath=..').locator('.badge').count()).toBe(0);
@@ -180,7 +180,7 @@ describe('follow relay', () => {
     await follower.page.locator('select.settings-input').first().selectOption('boss');
     await follower.page.getByRole('button', { name: '채널접속' }).click();
     await expect.poll(() => follower.page.locator('.sticky-header .badge', { hasText: '수신중: boss' }).count()).toBe(1);
-    await master.page.locator('.btn-panel-close').click();
+    await master.page.locator('.pattern-panel-close').click();
     await master.page.locator('[data-section="all"] button', { hasText: /^뱅크$/ }).click();
     await follower.bridge.waitForCall('ws_send');
     expect(follower.bridge.callsOf('ws_send')[0].args).toEqual({
