@@ -19,13 +19,23 @@ export interface DraftField<T extends Field> {
 export function useDraftField<T extends Field>(value: string): DraftField<T> {
   const ref = useRef<T>(null);
   const drafting = useRef(false);
+  const drafted = useRef<T | null>(null);
   useLayoutEffect(() => {
     const field = ref.current;
+    // A field shown anew, or disabled under the user's hands, holds no draft.
+    if (field !== drafted.current || field?.disabled) drafting.current = false;
     if (field && !drafting.current && field.value !== value) field.value = value;
   });
   const settle = () => void (drafting.current = false);
   return {
-    props: { ref, onInput: () => void (drafting.current = true), onBlur: settle },
+    props: {
+      ref,
+      onInput: () => {
+        drafting.current = true;
+        drafted.current = ref.current;
+      },
+      onBlur: settle,
+    },
     committed: settle,
   };
 }
