@@ -9,7 +9,7 @@ import {
   undoBet,
 } from './betting';
 import { onTauriMessage } from './dispatch';
-import { fireTimeouts, fakeStore, messages, Rejection, type Answer } from './testing';
+import { fireTimeouts, fakeStore, messages, Rejection, settle, type Answer } from './testing';
 
 function board(answers: Record<string, Answer> = {}) {
   const made = fakeStore({ ws_send: null, follow_ws_send: null, ...answers });
@@ -115,6 +115,49 @@ describe('bets and undos', () => {
     expect(sent(platform).at(-1)).toContain('"balance":8500,"banker":2000}');
   });
 
+  // ws_send calls wait until the test answers each one.
+  function holdSends(platform: ReturnType<typeof board>['platform']) {
+    const held: { resolve: () => void; reject: (text: string) => void }[] = [];
+    platform.answers.set('ws_send', () => new Promise((resolve, reject) => held.push({ resolve: () => resolve(null), reject })));
+    return held;
+  }
+
+  it.each([
+    ['the first fails, the second goes through', ['fail', 'ok'], new Map([['banker', 1000n]]), ['banker'], 'balance":8500,"banker":2000}'],
+    ['both fail', ['fail', 'fail'], new Map(), [], 'balance":9500,"banker":1000}'],
+  ])('two clicks in flight, %s: only the unsent chips are taken back', async (_, outcomes, amounts, history, next) => {
+    const { store, platform } = board();
+    const held = holdSends(platform);
+    const clicks = [placeBet(store, TID, 'banker'), placeBet(store, TID, 'banker')];
+    await settle();
+    outcomes.forEach((outcome, i) => (outcome === 'ok' ? held[i].resolve() : held[i].reject('WebSocket not connected')));
+    await Promise.all(clicks);
+    expect(store.betAmounts.get(TID)).toEqual(amounts);
+    expect(store.betClickHistory.get(TID) ?? []).toEqual(history);
+    platform.answers.set('ws_send', null);
+    await placeBet(store, TID, 'banker');
+    expect(sent(platform).at(-1)).toContain(next);
+  });
+
+  it('a failed undo puts back only what it took, beside a click sent meanwhile', async () => {
+    const { store, platform } = board();
+    await placeBet(store, TID, 'banker');
+    await placeBet(store, TID, 'banker');
+    const held = holdSends(platform);
+    const undo = undoBet(store, TID);
+    const click = placeBet(store, TID, 'banker');
+    await settle();
+    held[0].reject('WebSocket not connected');
+    held[1].resolve();
+    await Promise.all([undo, click]);
+    expect(store.betAmounts.get(TID)).toEqual(new Map([['banker', 3000n]]));
+    expect(store.betClickHistory.get(TID)).toEqual(['banker', 'banker', 'banker']);
+    expect(messages(store)).toContain('[undo] 실패: WebSocket not connected');
+    platform.answers.set('ws_send', null);
+    await placeBet(store, TID, 'banker');
+    expect(sent(platform).at(-1)).toContain('balance":6500,"banker":4000}');
+  });
+
   it('does nothing while not connected or for an unknown table', async () => {
     const { store, platform } = board();
     await placeBet(store, 'nope', 'banker');
@@ -135,6 +178,17 @@ describe('bets and undos', () => {
 });
 
 describe('answers of the game', () => {
+  it('a success lists a copy of the pending bets and changes nothing else', async () => {
+    const { store } = board();
+    await placeBet(store, TID, 'banker');
+    store.lastBets.delete(TID);
+    onTauriMessage(store, `{"stype":"bet_result","table_id":"${TID}","game_id":"g1","success":true}`);
+    expect(messages(store).at(-1)).toBe('[bet_result] 성공 @ table-00');
+    expect(store.lastBets.get(TID)).toEqual([{ type: 'banker', amount: 1000n }]);
+    expect(store.lastBets.get(TID)).not.toBe(store.pendingBets.get(TID));
+    expect([store.betAmounts.get(TID), store.betClickHistory.get(TID), store.betErrors.has(TID)]).toEqual([new Map([['banker', 1000n]]), ['banker'], false]);
+  });
+
   it('drops the bets on a failure and toasts a follower; a rejection finds its table by game id', async () => {
     const { store, platform } = board();
     Object.assign(store, { isFollowing: true });

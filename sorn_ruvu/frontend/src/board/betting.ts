@@ -96,9 +96,12 @@ function upsertPending(store: BoardStore, tid: string, type: string, amount: big
 
 const copyBets = (list: PlacedBet[]) => list.map((bet) => ({ ...bet }));
 
-function restore<K, V>(map: Map<K, V>, key: K, before: V | undefined): void {
-  if (before === undefined) map.delete(key);
-  else map.set(key, before);
+// Adds (or, negative, takes back) one click's amount; a type left at 0 or
+// less leaves the map.
+function adjust(amounts: Map<string, bigint>, type: string, delta: bigint): void {
+  const amount = (amounts.get(type) ?? 0n) + delta;
+  if (amount > 0n) amounts.set(type, amount);
+  else amounts.delete(type);
 }
 
 export async function placeBet(store: BoardStore, tid: string, type: string): Promise<void> {
@@ -117,15 +120,15 @@ export async function placeBet(store: BoardStore, tid: string, type: string): Pr
     return;
   }
   const chip = store.selectedChip;
-  const before = amounts.get(type);
-  const accumulated = (before ?? 0n) + chip;
+  const accumulated = (amounts.get(type) ?? 0n) + chip;
   amounts.set(type, accumulated);
   const message = betMessage(store, tid, amountMembers(store.useIndividualBet ? new Map([[type, chip]]) : amounts));
   try {
     await store.invoke('ws_send', { message: writeCompact(message) });
   } catch (reason) {
-    // An unconfirmed amount must not ride along in the next combined request.
-    restore(amounts, type, before);
+    // An unsent chip must not ride along in the next combined request. Other
+    // clicks may have changed the amount meanwhile: take back this chip only.
+    adjust(amounts, type, -chip);
     store.addLog(`[bet] 실패: ${messageOf(reason)}`);
     return;
   }
@@ -138,11 +141,23 @@ export async function placeBet(store: BoardStore, tid: string, type: string): Pr
   await relay(store, message, `[follow-bet] 중계: ${type} @ ${tid8(tid)}`);
 }
 
+// An unsent undo gives back exactly what it took: its click, where it stood
+// in the history, and its amount, whatever other clicks did meanwhile. Bets
+// the table dropped meanwhile (a failure, betsclosed, a new game) stay gone.
+function putBackUndo(store: BoardStore, tid: string, history: string[], at: number, type: string, undoAmount: bigint): void {
+  if (store.betClickHistory.get(tid) !== history) return;
+  history.splice(Math.min(at, history.length), 0, type);
+  const amounts = store.betAmounts.get(tid) ?? new Map<string, bigint>();
+  store.betAmounts.set(tid, amounts);
+  adjust(amounts, type, undoAmount);
+}
+
 export async function undoBet(store: BoardStore, tid: string): Promise<void> {
   const amounts = store.betAmounts.get(tid);
   const history = store.betClickHistory.get(tid);
   if (!store.isConnected || !amounts || !store.tables.has(tid) || !history || history.length === 0) return;
   const type = history.pop()!;
+  const at = history.length;
   const current = amounts.get(type);
   const chip = store.selectedChip;
   const undoAmount = (current ?? 0n) < chip ? (current ?? 0n) : chip;
@@ -157,9 +172,7 @@ export async function undoBet(store: BoardStore, tid: string): Promise<void> {
   try {
     await store.invoke('ws_send', { message: writeCompact(message) });
   } catch (reason) {
-    // Nothing was confirmed: the click and its amount stay as they were.
-    history.push(type);
-    restore(amounts, type, current);
+    putBackUndo(store, tid, history, at, type, undoAmount);
     store.addLog(`[undo] 실패: ${messageOf(reason)}`);
     return;
   }

@@ -73,20 +73,28 @@ export function settingsJson(store: BoardStore): string {
   });
 }
 
-export async function saveSettings(store: BoardStore): Promise<void> {
+// Resolves whether the native core took the settings.
+export async function saveSettings(store: BoardStore): Promise<boolean> {
   try {
     await store.invoke('save_settings', { settingsJson: settingsJson(store) });
+    return true;
   } catch (reason) {
     store.addLog(`[settings] 설정 저장 실패: ${messageOf(reason)}`);
+    return false;
   }
 }
 
-// After the port field committed a new whole number into wsPort.
-export async function onWsPortChanged(store: BoardStore): Promise<void> {
+// After the port field committed a new whole number into wsPort. A refused
+// save puts back the port the field held before: the native core keeps it.
+export async function onWsPortChanged(store: BoardStore, previous: number): Promise<void> {
   if (store.wsPort < 1 || store.wsPort > 65535) return;
-  await saveSettings(store);
-  store.wsPortSaved = true;
-  store.addLog(`[settings] WebSocket 포트 변경: ${store.wsPort}`);
+  const port = store.wsPort;
+  if (await saveSettings(store)) {
+    store.wsPortSaved = true;
+    store.addLog(`[settings] WebSocket 포트 변경: ${port}`);
+  } else if (store.wsPort === port) {
+    store.wsPort = previous;
+  }
   store.requestRender();
 }
 

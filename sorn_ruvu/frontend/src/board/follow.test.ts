@@ -1,14 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { placeBet, undoBet } from './betting';
 import { onTauriMessage } from './dispatch';
-import { followConnect, joinChannel, onFollowMessage, openChannel, requestMasterList } from './follow';
+import { followConnect, followDisconnect, joinChannel, onFollowMessage, openChannel, requestMasterList } from './follow';
 import { fakeStore, messages, Rejection, type Answer } from './testing';
 
 function follower(multiplier: number, answers: Record<string, Answer> = {}) {
   const made = fakeStore({ ws_send: null, follow_ws_send: null, follow_ws_connect: '{"status":"connected"}', ...answers });
   const { store } = made;
   onTauriMessage(store, '{"stype":"balance","balance":50000.5}');
-  Object.assign(store, { isFollowing: true, isFollowConnected: true, followTarget: 'boss', followMultiplier: multiplier });
+  Object.assign(store, { isFollowing: true, isFollowConnected: true, followTarget: 'boss', joinedChannel: 'boss', followMultiplier: multiplier });
   return made;
 }
 
@@ -48,6 +48,20 @@ describe('copying relayed bets', () => {
     await onFollowMessage(one.store, bett({ ...base, player: 1000 }));
     expect(sent(one.platform)).toHaveLength(2);
     expect(one.store.lastBets.get('table-1234-z')).toEqual([{ type: 'player', amount: 1000n }]);
+  });
+
+  it('goes on copying the joined channel after the choice changed; a start frame names the channel it confirms', async () => {
+    const { store, platform } = follower(1);
+    Object.assign(store, { isFollowing: false, joinedChannel: '', masterList: ['ch', 'other'], followTarget: 'ch' });
+    await joinChannel(store);
+    store.followTarget = 'other';
+    await onFollowMessage(store, bett({ ...base, player: 1000 }, 'ch'));
+    await onFollowMessage(store, bett({ ...base, player: 2000 }, 'other'));
+    expect(sent(platform)).toHaveLength(1);
+    expect(sent(platform)[0]).toContain('"player":1000}');
+    await onFollowMessage(store, '{"htype":"start","role":"slave","target":"ch2"}');
+    await onFollowMessage(store, bett({ ...base, player: 3000 }, 'ch2'));
+    expect(sent(platform)[1]).toContain('"player":3000}');
   });
 
   it('ignores frames for masters, non-followers and frames without data, silently', async () => {
@@ -122,6 +136,16 @@ describe('follow frames and controls', () => {
     await joinChannel(store);
     expect(platform.calls.at(-1)!.args.message).toBe('{"htype":"start","role":"slave","target":"me"}');
     expect([store.isFollowing, store.followStatusMessage]).toEqual([true, '채널 접속: me']);
+  });
+
+  it('a disconnect empties the list and keeps the target, the multiplier and the followed tables', async () => {
+    const { store } = follower(3, { follow_ws_disconnect: '{"status":"disconnected"}' });
+    Object.assign(store, { masterList: ['boss'], followStatusMessage: '채널 접속: boss' });
+    store.followBetTables.add('t1');
+    await followDisconnect(store);
+    expect([store.isFollowConnected, store.isFollowing, store.followStatusMessage, store.masterList]).toEqual([false, false, '', []]);
+    expect([store.followTarget, store.followMultiplier, [...store.followBetTables]]).toEqual(['boss', 3, ['t1']]);
+    expect(messages(store).at(-1)).toBe('[follow] 연결 해제');
   });
 
   it('relays a master bet that reaches a follower multiplied', async () => {

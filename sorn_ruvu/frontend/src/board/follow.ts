@@ -4,7 +4,7 @@
 import { BET_TYPES } from './betting';
 import { writeCompact, type CompactObject } from './compactJson';
 import { messageOf } from './errors';
-import { isObject, JsonNumber, parseJson, textMember, type Json, type JsonObject } from './json';
+import { isObject, JsonNumber, looseText, parseJson, textMember, type Json, type JsonObject } from './json';
 import type { BoardStore } from './store';
 
 const tid8 = (tid: string) => [...tid].slice(0, 8).join('');
@@ -31,6 +31,7 @@ export async function followDisconnect(store: BoardStore): Promise<void> {
     await store.invoke('follow_ws_disconnect');
     store.isFollowConnected = false;
     store.isFollowing = false;
+    store.joinedChannel = '';
     store.followStatusMessage = '';
     store.masterList = [];
     store.addLog('[follow] 연결 해제');
@@ -72,6 +73,7 @@ export async function joinChannel(store: BoardStore): Promise<void> {
   if (!store.isFollowConnected || store.followTarget === '') return;
   if (await sendFrame(store, { htype: 'start', role: 'slave', target: store.followTarget })) {
     store.isFollowing = true;
+    store.joinedChannel = store.followTarget;
     store.followStatusMessage = `채널 접속: ${store.followTarget}`;
     store.addLog(`[follow] 채널 접속: ${store.followTarget}`);
   }
@@ -94,6 +96,7 @@ function handleMasterList(store: BoardStore, frame: JsonObject): void {
 function handleFollowDisconnected(store: BoardStore): void {
   store.isFollowConnected = false;
   store.isFollowing = false;
+  store.joinedChannel = '';
   store.followStatusMessage = '연결 끊김';
   store.followBetTables.clear();
   store.addLog('[follow] 연결 끊김');
@@ -124,7 +127,7 @@ async function handleFollowBet(store: BoardStore, frame: JsonObject): Promise<vo
   const amounts = new Map<string, bigint>();
   try {
     // Only the channel this board joined may place bets through it.
-    if ((textMember(frame, 'target') ?? '') !== store.followTarget) throw new CopyRefused('the frame is not for the joined channel');
+    if ((textMember(frame, 'target') ?? '') !== store.joinedChannel) throw new CopyRefused('the frame is not for the joined channel');
     for (const key of AMOUNT_KEYS) {
       const amount = amountOf(bet[key], key);
       if (amount !== undefined) amounts.set(key, amount * multiplier);
@@ -192,6 +195,7 @@ export async function dispatchFollowMessage(store: BoardStore, text: string): Pr
       break;
     case 'start':
       store.isFollowing = true;
+      store.joinedChannel = looseText(frame, 'target') || store.followTarget;
       store.addLog('[follow] 채널 참여 확인');
       break;
     case 'follow_disconnected':

@@ -69,6 +69,8 @@ export class BoardStore {
   isFollowConnected = false;
   isFollowing = false;
   followTarget = '';
+  // The channel a follower joined: relayed bets of other channels are not copied.
+  joinedChannel = '';
   followStatusMessage = '';
   masterList: string[] = [];
   followMultiplier = 1;

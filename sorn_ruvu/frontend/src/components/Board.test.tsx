@@ -155,3 +155,43 @@ describe('a card shown again', () => {
     expect(read()).not.toEqual(before);
   });
 });
+
+describe('card texts', () => {
+  const TID = 'abcdefghijk';
+  const speed = () => card('all', 'Speed');
+
+  it('waits for shoe data, and reads a net of 0 as PUSH', () => {
+    const { store, draw } = mount();
+    expect(card('all', 'Auto').textContent).toContain('슈 데이터 대기 중...');
+    store.lastBets.set(TID, [{ type: 'player', amount: 10000n }]);
+    store.tables.get(TID)!.gameResult = 'TIE';
+    draw();
+    expect(speed().querySelector('.bet-result-amount')!.textContent).toBe('PUSH');
+  });
+
+  it.each<[string, [string, bigint][] | undefined, string]>([
+    ['no bets', undefined, '-'],
+    ['an empty list', [], '-'],
+    ['each type once, with its last amount, zero dropped', [['banker', 1000n], ['tie', 1000n], ['player', 0n], ['banker', 3000n]], `뱅크 ${formatAmount(3000n)}|무승부 ${formatAmount(1000n)}`],
+    ['only a zero', [['tie', 0n]], ''],
+  ])('lists the last bets: %s', (_, bets, line) => {
+    const { store, draw } = mount();
+    if (bets) store.lastBets.set(TID, bets.map(([type, amount]) => ({ type, amount })));
+    draw();
+    expect(speed().querySelector('.bet-info-row')!.textContent).toBe(line);
+  });
+
+  it('tags each pick with its side, its direction and its last outcome', () => {
+    const { store, draw } = mount();
+    store.serverPatterns = ['p1', 'p2', 'p3'].map((code, i) => ({ pattCode: code, pattName: `패턴${i + 1}`, pattern: 'O', pickLevel: 1, betRow: 0 }));
+    const step = (pattCode: string, pendingBet: string | null, lastResult: boolean | null) => {
+      store.selectedPatterns.set(pattCode, true);
+      return [pattCode, { pattCode, dStep: 0, pendingBet, isPick: true, pickDisplayStep: 2, lastResult }] as const;
+    };
+    store.patternResults.set(TID, { next1: Array(12).fill({ pb: 'P', ox: 'O' }), next2: Array(12).fill({ pb: 'B', ox: 'X' }) });
+    store.patternSteps.set(TID, new Map([step('p1', 'O', true), step('p2', 'X', false), step('p3', null, null)]));
+    draw();
+    const tags = [...card('pick', 'Speed').querySelectorAll('.pick-tag')].map((tag) => tag.textContent);
+    expect(tags).toEqual(['패턴1 2단계 → 플레이어(정) ✓승리', '패턴2 2단계 → 뱅커(역) ✗패배', '패턴3 2단계 → 배팅없음']);
+  });
+});

@@ -2,7 +2,7 @@ import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { onTauriMessage } from '../board/dispatch';
-import { fakeStore, settle } from '../board/testing';
+import { fakeStore, messages, Rejection, settle } from '../board/testing';
 import { SettingsPanel } from './SettingsPanel';
 
 let root: HTMLElement;
@@ -66,11 +66,43 @@ describe('settings panel', () => {
     await enter('9100');
     expect(saves(platform)).toHaveLength(1);
     expect(root.querySelector('.badge.bg-success')!.textContent).toBe('저장됨');
-    act(() => (root.querySelector('.btn-panel-close') as HTMLButtonElement).click());
+    act(() => (root.querySelector('.pattern-panel-close') as HTMLButtonElement).click());
     expect(root.innerHTML).toBe('');
     store.showSettingsPanel = true;
     act(() => render(<SettingsPanel store={store} rerender={() => undefined} />, root));
     expect(root.querySelector('input[type=number]')!.parentElement!.textContent).not.toContain('저장됨');
+  });
+
+  // The countdown renders the board five times a second while the user types.
+  it.each([
+    ['the port', 'input[type=number]', '70'],
+    ['the master channel name', 'input[placeholder=me]', 'ch'],
+    ['the pattern-service URL', 'input[type=url]', 'https://x'],
+  ])('keeps the draft of %s through renders', (_, selector, draft) => {
+    const { store } = mount();
+    Object.assign(store, { userId: 'me', isMaster: true, isFollowConnected: true, followTarget: 'boss' });
+    store.requestRender();
+    const field = root.querySelector(selector) as HTMLInputElement;
+    field.value = draft;
+    act(() => void field.dispatchEvent(new Event('input')));
+    store.requestRender();
+    store.requestRender();
+    expect(field.value).toBe(draft);
+  });
+
+  it('shows the port as it was when its save is refused', async () => {
+    const { store, platform } = mount();
+    platform.answers.set('save_settings', new Rejection('Permission denied'));
+    const port = root.querySelector('input[type=number]') as HTMLInputElement;
+    port.value = '9100';
+    await act(async () => {
+      port.dispatchEvent(new Event('input'));
+      port.dispatchEvent(new Event('change'));
+      await settle();
+    });
+    expect([store.wsPort, port.value, root.querySelector('.settings-hint')!.textContent]).toEqual([9001, '9001', 'ws://localhost:9001 로 접속합니다']);
+    expect(root.textContent).not.toContain('저장됨');
+    expect(messages(store)).toEqual(['[settings] 설정 저장 실패: Permission denied']);
   });
 
   it('lists tables by title, dims hidden ones and shows the shoe length', () => {
@@ -118,6 +150,13 @@ describe('settings panel', () => {
     expect(options).toEqual([['x', 'x'], ['<b>y</b>', '<b>y</b>']]);
     const join = [...root.querySelectorAll('button')].find((b) => b.textContent === '채널접속')!;
     expect(join.disabled).toBe(true);
+    expect([...root.querySelectorAll('select')].map((choice) => [choice.value, choice.disabled])).toEqual([
+      ['x', true],
+      ['1', true],
+    ]);
     expect(root.textContent).toContain('(채널 접속 중에는 변경 불가)');
+    Object.assign(store, { isMaster: true });
+    draw();
+    expect((root.querySelector('.settings-field input[type=text]') as HTMLInputElement).disabled).toBe(true);
   });
 });

@@ -6,6 +6,7 @@ import { followConnect, followDisconnect, joinChannel, openChannel, requestMaste
 import { savePatternService, selectAllPatterns, togglePattern } from '../board/patternPicks';
 import { hiddenCount, hideAllTables, showAllTables, toggleTableVisibility } from '../board/rankings';
 import type { BoardStore } from '../board/store';
+import { useDraftField } from './draftField';
 
 interface Props {
   store: BoardStore;
@@ -23,6 +24,7 @@ const SWITCHES: [DisplaySwitch, string][] = [
 const inputValue = (event: Event) => (event.currentTarget as HTMLInputElement | HTMLSelectElement).value;
 
 function PortSection({ store, rerender }: Props) {
+  const port = useDraftField<HTMLInputElement>(String(store.wsPort));
   return (
     <div class="settings-section">
       <div class="settings-section-title">
@@ -37,17 +39,19 @@ function PortSection({ store, rerender }: Props) {
             class="settings-input"
             min="1"
             max="65535"
-            value={String(store.wsPort)}
+            {...port.props}
             onChange={(event) => {
               const text = inputValue(event).trim();
+              port.committed();
               // An empty or non-whole entry is not committed: the field shows the port again.
               if (!/^[0-9]+$/.test(text) || !Number.isSafeInteger(Number(text))) {
                 (event.currentTarget as HTMLInputElement).value = String(store.wsPort);
                 return;
               }
+              const previous = store.wsPort;
               store.wsPort = Number(text);
               rerender();
-              void onWsPortChanged(store);
+              void onWsPortChanged(store, previous);
             }}
           />
           {store.wsPortSaved && (
@@ -65,6 +69,9 @@ function PortSection({ store, rerender }: Props) {
 
 function FollowSection({ store, rerender }: Props) {
   const act = (action: Promise<void>) => void action.then(rerender);
+  const channelName = useDraftField<HTMLInputElement>(store.followTarget);
+  const channelChoice = useDraftField<HTMLSelectElement>(store.followTarget);
+  const multiplier = useDraftField<HTMLSelectElement>(String(store.followMultiplier));
   return (
     <div class="settings-section">
       <div class="settings-section-title">
@@ -97,9 +104,11 @@ function FollowSection({ store, rerender }: Props) {
               type="text"
               class="settings-input"
               placeholder={store.userId}
-              value={store.followTarget}
+              disabled={store.isFollowing}
+              {...channelName.props}
               onChange={(event) => {
                 store.followTarget = inputValue(event);
+                channelName.committed();
                 rerender();
               }}
             />
@@ -124,9 +133,11 @@ function FollowSection({ store, rerender }: Props) {
               <div class="d-flex gap-2">
                 <select
                   class="settings-input"
-                  value={store.followTarget}
+                  disabled={store.isFollowing}
+                  {...channelChoice.props}
                   onChange={(event) => {
                     store.followTarget = inputValue(event);
+                    channelChoice.committed();
                     rerender();
                   }}
                 >
@@ -148,9 +159,10 @@ function FollowSection({ store, rerender }: Props) {
             <select
               class="settings-input"
               disabled={store.isFollowing}
-              value={String(store.followMultiplier)}
+              {...multiplier.props}
               onChange={(event) => {
                 store.followMultiplier = Number(inputValue(event));
+                multiplier.committed();
                 rerender();
               }}
             >
@@ -331,7 +343,7 @@ export function SettingsPanel({ store, rerender }: Props) {
             <i class="fa-solid fa-gear me-2" />
             설정
           </h6>
-          <button type="button" class="btn-panel-close" aria-label="close" onClick={close}>
+          <button type="button" class="pattern-panel-close" aria-label="close" onClick={close}>
             <i class="fa-solid fa-xmark" />
           </button>
         </div>

@@ -105,7 +105,10 @@ describe('failures', () => {
   it('goes on after the settings and patterns failed', async () => {
     await open({ ...startAnswers(), get_settings: { reject: 'Lock error: x' }, fetch_patterns: { reject: 'HTTP 401 Unauthorized' } });
     await ready();
-    expect(await logMessages(session.page)).toEqual(['[settings] 설정 로드 실패: Lock error: x', '[pattern] 서버 패턴 조회 실패: HTTP 401 Unauthorized']);
+    // The log panel shows its lines at the board's next render.
+    await expect
+      .poll(() => logMessages(session.page))
+      .toEqual(['[settings] 설정 로드 실패: Lock error: x', '[pattern] 서버 패턴 조회 실패: HTTP 401 Unauthorized']);
   });
 
   it('shows a user id and an error text holding markup literally', async () => {

@@ -56,7 +56,8 @@ async function countDraws(page: Page) {
 function cellHas(page: Page, id: string, column: number, row: number, rgb: [number, number, number]) {
   return page.evaluate(
     ({ id, column, row, rgb }) => {
-      const canvas = document.getElementById(id) as HTMLCanvasElement;
+      const canvas = document.getElementById(id) as HTMLCanvasElement | null;
+      if (!canvas) return false;
       const data = canvas.getContext('2d')!.getImageData(column * 12 + 1, row * 12 + 1, 10, 10).data;
       for (let i = 0; i < data.length; i += 4) {
         if (data[i + 3] > 150 && Math.abs(data[i] - rgb[0]) < 40 && Math.abs(data[i + 1] - rgb[1]) < 40 && Math.abs(data[i + 2] - rgb[2]) < 40) return true;
@@ -79,6 +80,8 @@ describe('cards', () => {
     await expect.poll(() => page.locator('[data-section="all"] .table-card .fw-bold').allTextContents()).toEqual(['Speed Baccarat 1']);
     expect(await page.locator('[data-section="top"] .table-card').count()).toBe(1);
     expect(await page.locator('.ranking-title').allTextContents()).toContain('상위 3개 방');
+    // Count from the recorded road on: the board renders the last frames later.
+    await expect.poll(() => cellHas(page, 'shoe-all-tbl1', 1, 1, RED)).toBe(true);
     const before = await draws();
     expect(before).toBeGreaterThan(0);
     await frame({ stype: 'timer', table_id: 'tbl1', value: '5' });
@@ -97,6 +100,8 @@ describe('cards', () => {
   it('follows the status frames with the bet buttons, sends two banker clicks and clears the error after 2500 ms', async () => {
     const { page, bridge, frame } = await open();
     await page.getByRole('button', { name: '접속' }).click();
+    // Bets go out only once the page took the socket as open.
+    await expect.poll(() => page.locator('[data-testid=connection]').textContent()).toBe('접속됨');
     await frame({ stype: 'table_list', tables: [{ tid: 'tbl1', title: 'T' }] });
     await frame({ stype: 'balance', balance: 10500.75 });
     await frame({ stype: 'new-game', table_id: 'tbl1', game_id: 'g1', game_no: '1-1' });
@@ -130,8 +135,12 @@ describe('cards', () => {
 });
 
 describe('settings', () => {
-  it('saves a display switch, refuses port 70000 and shows the saved mark for 9100 until reopened', async () => {
-    const { page, bridge } = await open();
+  it('keeps a port typed key by key while a table counts down: refuses 70000, saves 9100', async () => {
+    const { page, bridge, frame } = await open();
+    await frame({ stype: 'table_list', tables: [{ tid: 'tbl1', title: 'T' }] });
+    await frame({ stype: 'timer', table_id: 'tbl1', value: '60' });
+    const countdown = page.locator('[data-section="all"] .countdown-badge');
+    await countdown.waitFor();
     await page.locator('button[aria-label="settings"]').click();
     await page.locator('.settings-check-item', { hasText: '상위 3개 방' }).locator('input').click();
     await bridge.waitForCall('save_settings');
@@ -139,15 +148,33 @@ describe('settings', () => {
       settingsJson: '{"ws_port":9001,"show_top_rooms":false,"show_bottom_rooms":true,"show_tie_pair_rooms":true,"show_pattern_pick_rooms":true,"enable_pick_alarm":true}',
     });
     const port = page.locator('input.settings-input[type=number]');
-    await port.fill('70000');
-    await port.dispatchEvent('change');
-    await expect.poll(() => page.locator('.settings-hint').first().textContent()).toBe('ws://localhost:70000 로 접속합니다');
+    const hint = page.locator('.settings-hint').first();
+    // As a person types: a key at a time, and the countdown renders the board
+    // between the keys.
+    const typePort = async (text: string) => {
+      await port.click();
+      await port.press('Control+a');
+      await port.pressSequentially(text.slice(0, 2), { delay: 120 });
+      const shown = await countdown.textContent();
+      await expect.poll(() => countdown.textContent()).not.toBe(shown);
+      await port.pressSequentially(text.slice(2), { delay: 120 });
+      expect(await port.inputValue()).toBe(text);
+      await port.press('Enter');
+    };
+    await typePort('70000');
+    await expect.poll(() => hint.textContent()).toBe('ws://localhost:70000 로 접속합니다');
     expect(bridge.callsOf('save_settings')).toHaveLength(1);
-    await port.fill('9100');
-    await port.dispatchEvent('change');
+    await typePort('9100');
     await expect.poll(() => port.locator('xpath=..').locator('.badge').textContent()).toBe('저장됨');
-    expect(bridge.callsOf('save_settings')).toHaveLength(2);
-    await page.locator('.btn-panel-close').click();
+    expect(bridge.callsOf('save_settings')[1].args).toEqual({ settingsJson: expect.stringMatching(/^\{"ws_port":9100,/) });
+    expect([await port.inputValue(), await hint.textContent()]).toEqual(['9100', 'ws://localhost:9100 로 접속합니다']);
+    // The close button takes the panel's own frameless style.
+    const close = page.locator('.pattern-panel-close');
+    expect(await close.evaluate((button) => [getComputedStyle(button).borderTopStyle, getComputedStyle(button).backgroundColor])).toEqual([
+      'none',
+      'rgba(0, 0, 0, 0)',
+    ]);
+    await close.click();
     await page.locator('button[aria-label="settings"]').click();
     await port.waitFor();
     expect(await port.locator('xpath=..').locator('.badge').count()).toBe(0);
@@ -171,16 +198,18 @@ describe('follow relay', () => {
       await side.frame({ stype: 'new-game', table_id: 'tbl1', game_id: 'g1', game_no: '7' });
       await side.frame({ stype: 'betsopen', table_id: 'tbl1', game_id: 'g1' });
       await side.page.getByRole('button', { name: '접속' }).click();
+      await expect.poll(() => side.page.locator('[data-testid=connection]').textContent()).toBe('접속됨');
       await side.page.locator('button[aria-label="settings"]').click();
       await side.page.getByRole('button', { name: '따라가기 시작' }).click();
     }
     await master.page.getByRole('button', { name: '채널열기' }).click();
+    await expect.poll(() => master.page.locator('.sticky-header .badge', { hasText: '방송중: boss' }).count()).toBe(1);
     await follower.bridge.emit('tauri-on-follow-message', '{"htype":"rqm","mlist":["boss"]}');
     await follower.page.locator('select.settings-input').nth(1).selectOption('3');
     await follower.page.locator('select.settings-input').first().selectOption('boss');
     await follower.page.getByRole('button', { name: '채널접속' }).click();
     await expect.poll(() => follower.page.locator('.sticky-header .badge', { hasText: '수신중: boss' }).count()).toBe(1);
-    await master.page.locator('.btn-panel-close').click();
+    await master.page.locator('.pattern-panel-close').click();
     await master.page.locator('[data-section="all"] button', { hasText: /^뱅크$/ }).click();
     await follower.bridge.waitForCall('ws_send');
     expect(follower.bridge.callsOf('ws_send')[0].args).toEqual({

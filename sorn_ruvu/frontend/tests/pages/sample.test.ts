@@ -130,7 +130,7 @@ it('shows the sample board', async () => {
     'pattern-backdrop',
     'pattern-slide-panel',
   ]);
-  await page.locator('.btn-panel-close').click();
+  await page.locator('.pattern-panel-close').click();
   await expect.poll(() => page.locator('.pattern-slide-panel').count()).toBe(0);
   expect(await page.evaluate(() => document.querySelector('.main-content')!.lastElementChild!.className)).toBe('mt-3');
 });
