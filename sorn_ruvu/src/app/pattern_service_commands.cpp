@@ -26,7 +26,7 @@ sorn::Result<std::string> describe_service(const BoardState& state) {
   PatternServiceAccount account = with_environment(load_pattern_service(state.pattern_service_path));
   bool has_password = false;
   bool session_only = false;
-  if (password_from_environment()) {
+  if (state.environment_password) {
     has_password = true;
   } else {
     PasswordStore::Lookup lookup = state.passwords->find(account.url, account.user);
@@ -52,7 +52,7 @@ sorn::Result<std::string> save_service(const BoardState& state, const PatternSer
 
 sorn::Result<std::string> fetch_with_stored_password(const BoardState& state, const std::string& url,
                                                      const std::string& user, std::optional<std::string> password) {
-  if (!password || password->empty()) password = password_from_environment();
+  if (!password || password->empty()) password = state.environment_password;
   if (!password) password = state.passwords->find(url, user).password;
   if (!password) return sorn::fail("the pattern service password is not set");
   return net::fetch_patterns(url, user, *password);
