@@ -1,14 +1,13 @@
 // The pattern-search service as the page reaches it: its settings (never
 // the password itself) and the fetch, which takes the stored password when
-// the page passes none. Keyring calls block, so every command runs its work
-// on a thread of its own.
+// the page passes none. Keyring calls and the fetch block for a bounded
+// time, so every command runs its work on the blocking pool.
+#include "common/async/offload.hpp"
 #include "common/json/writer.hpp"
 #include "sorn_ruvu/src/app/board_commands.hpp"
 #include "sorn_ruvu/src/app/pattern_service.hpp"
-#include "sorn_ruvu/src/net/blocking_call.hpp"
 #include "sorn_ruvu/src/net/http_client.hpp"
 
-#include <boost/asio/this_coro.hpp>
 #include <boost/json/object.hpp>
 
 namespace sorn_ruvu_lib::app {
@@ -17,8 +16,6 @@ using sorn::shell::Args;
 using sorn::shell::Reply;
 
 namespace {
-
-constexpr const char* kAbandoned = "the request was abandoned";
 
 // {"url","user","has_password","session_only"}: session_only tells that no
 // Secret Service answered, so a password lasts for this run only.
@@ -59,9 +56,7 @@ sorn::Result<std::string> fetch_with_stored_password(const BoardState& state, co
 }
 
 boost::asio::awaitable<Reply> blocking_reply(std::function<sorn::Result<std::string>()> work) {
-  auto executor = co_await boost::asio::this_coro::executor;
-  auto fallback = sorn::Result<std::string>(sorn::fail(kAbandoned));
-  auto done = co_await net::run_blocking(executor, std::move(work), std::move(fallback));
+  auto done = co_await sorn::async::offload(std::move(work));
   if (!done.ok()) co_return std::move(done).take_error();
   co_return sorn::shell::text_reply(std::move(*done));
 }

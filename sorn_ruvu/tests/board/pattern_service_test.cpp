@@ -9,7 +9,6 @@
 #include "fixtures/test_certificate.hpp"
 #include "sorn_ruvu/src/app/pattern_service.hpp"
 #include "sorn_ruvu/src/app/password_store.hpp"
-#include "sorn_ruvu/src/net/blocking_call.hpp"
 
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
@@ -188,7 +187,6 @@ TEST_F(SessionOnlyPassword, CommandsLeaveTheStateWithTheOwnersItHad) {
   CommandHarness board(dir.path() / "settings.json");
   const long before = board.state.use_count();
   for (int call = 0; call < 3; ++call) described(board);
-  sorn_ruvu_lib::net::join_blocking_calls();
   // The finished tasks drop their copies on the runtime just after answering.
   for (int wait = 0; wait < 500 && board.state.use_count() > before; ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
