@@ -97,12 +97,6 @@ sorn::Result<std::string> SocketLink::refuse_connect(std::string_view reason) co
   return sorn::fail(std::string(texts_.connect_error) + std::string(reason));
 }
 
-sorn::Result<std::string> SocketLink::connect(const std::string& url) {
-  Opened opened = open(url);
-  if (opened.start_reading) opened.start_reading();
-  return std::move(opened.reply);
-}
-
 SocketLink::Opened SocketLink::open(const std::string& url) {
   if (running()) return {std::string(R"({"status":"already_connected"})"), {}};
 

@@ -68,13 +68,11 @@ class SocketLink {
   SocketLink(const SocketLink&) = delete;
   SocketLink& operator=(const SocketLink&) = delete;
 
-  // Replies {"status":"connected"} / {"status":"already_connected"}, or the
-  // connect error around connect_websocket's text.
-  sorn::Result<std::string> connect(const std::string& url);
-
-  // connect() whose new reader reads nothing until `start_reading` is
-  // called (empty when no connection was opened). The handle stays valid
-  // after the link is gone.
+  // Connects: `reply` is {"status":"connected"} / {"status":"already_connected"},
+  // or the connect error around connect_websocket's text. The new
+  // connection's reader reads nothing until `start_reading` is called (empty
+  // when no connection was opened); the handle stays valid after the link is
+  // gone.
   struct Opened {
     sorn::Result<std::string> reply;
     std::function<void()> start_reading;
