@@ -193,16 +193,16 @@ TEST_F(BoardCommands, ReadFailureSendsAnErrorNoticeAndQuickReconnectKeepsOneRead
 }
 
 // What the page sees, in the order it sees it: replies and events.
-class PageView : public sorn::shell::EventSink {
+class PageView : public sorn::shell::EventSink, public std::enable_shared_from_this<PageView> {
  public:
   void emit(std::string_view event, std::string payload_json) override {
     add(std::string(event) + " " + payload_text(payload_json));
   }
   sorn::shell::CommandRouter::Responder reply_to(std::string name) {
-    return [this, name = std::move(name)](sorn::shell::Reply reply) {
-      if (!reply.ok()) add(name + " ERR:" + reply.error());
-      else if (reply->is_string()) add(name + " " + std::string(reply->get_string()));
-      else add(name + " " + boost::json::serialize(*reply));
+    return [self = shared_from_this(), name = std::move(name)](sorn::shell::Reply reply) {
+      if (!reply.ok()) self->add(name + " ERR:" + reply.error());
+      else if (reply->is_string()) self->add(name + " " + std::string(reply->get_string()));
+      else self->add(name + " " + boost::json::serialize(*reply));
     };
   }
   bool wait_entries(std::size_t count) {
@@ -216,10 +216,8 @@ class PageView : public sorn::shell::EventSink {
 
  private:
   void add(std::string entry) {
-    {
-      std::lock_guard lock(mutex_);
-      entries_.push_back(std::move(entry));
-    }
+    std::lock_guard lock(mutex_);
+    entries_.push_back(std::move(entry));
     changed_.notify_all();
   }
   std::mutex mutex_;
