@@ -5,7 +5,6 @@
 #include "sorn_ruvu/src/app/app_context.hpp"
 #include "sorn_ruvu/src/app/board_commands.hpp"
 #include "sorn_ruvu/src/app/board_log.hpp"
-#include "sorn_ruvu/src/net/blocking_call.hpp"
 #include "sorn_ruvu/src/net/http_client.hpp"
 
 #include <cstdio>
@@ -21,11 +20,9 @@ Application::Application(sorn::async::Runtime& runtime, std::shared_ptr<sorn::sh
 }
 
 Application::~Application() {
-  // Nothing the board started outlives the event loop: transfers are
-  // aborted and the readers and transfer threads joined. The sockets are not
-  // closed first; they go with the process.
-  net::abort_http_transfers();
-  net::join_blocking_calls();
+  // Nothing the board started outlives the event loop: the socket command
+  // threads and readers are joined. The sockets are not closed first; they
+  // go with the process.
   state_->game.stop();
   state_->follow.stop();
 }
@@ -46,7 +43,9 @@ void Application::setup() {
   state_->load(std::move(settings_path), settings, events_);
 }
 
-void Application::exit_sequence() {}
+// Transfers still running end at once, so stopping the runtime, which waits
+// for its blocking pool, does not wait out their time-outs.
+void Application::exit_sequence() { net::abort_http_transfers(); }
 
 std::unique_ptr<sorn::shell::Application> make_application(sorn::async::Runtime& runtime,
                                                            std::shared_ptr<sorn::shell::EventSink> events) {

@@ -2,8 +2,9 @@
 // The composition root of `sorn_ruvu`, shared by the window program and the
 // driver: it reads the start-up switches, owns the board's state and wires
 // its commands and setup into the shell. The board has no exit sequence of
-// its own: its exit_sequence is empty; when the application is destroyed the
-// socket readers and HTTP calls are stopped and joined.
+// its own: its exit_sequence only aborts the HTTP transfers still running;
+// when the application is destroyed the socket threads are stopped and
+// joined.
 #include "common/shell/application.hpp"
 #include "sorn_ruvu/src/app/board_state.hpp"
 

@@ -5,6 +5,9 @@
 #include "sorn_ruvu/src/app/board_log.hpp"
 #include "sorn_ruvu/src/pattern_step/pattern_commands.hpp"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+
 namespace sorn_ruvu_lib::app {
 namespace {
 
@@ -17,21 +20,63 @@ Reply result_reply(sorn::Result<std::string> result) {
   return text_reply(std::move(*result));
 }
 
+// A socket call that the queue dropped unanswered: only at the end of the
+// process.
+constexpr const char* kAbandoned = "the command was abandoned";
+
+// Runs a call of `link` on its command queue, behind the calls made before
+// it; the call is queued before the task first suspends, so calls keep the
+// order in which the commands came.
+template <class Work>
+boost::asio::awaitable<Reply> queued_reply(net::SocketLink& link, Work work) {
+  auto executor = co_await boost::asio::this_coro::executor;
+  auto done = co_await link.commands().run(executor, std::move(work));
+  if (!done) co_return sorn::fail(kAbandoned);
+  co_return result_reply(std::move(*done));
+}
+
+// A connect lets the new connection's reader go only once the reply is on
+// its way: the router answers as soon as the task returns, before anything
+// posted meanwhile, so the page reads "connected" before the first frame.
+boost::asio::awaitable<Reply> connect_reply(net::SocketLink& link, std::string url) {
+  auto executor = co_await boost::asio::this_coro::executor;
+  auto work = [&link, target = std::move(url)] { return link.open(target); };
+  auto opened = co_await link.commands().run(executor, std::move(work));
+  if (!opened) co_return sorn::fail(kAbandoned);
+  if (opened->start_reading) boost::asio::post(executor, std::move(opened->start_reading));
+  co_return result_reply(std::move(opened->reply));
+}
+
+// The send and disconnect commands of one socket, both on its queue.
+void add_send_and_disconnect(sorn::shell::CommandRouter& router, const std::string& prefix,
+                             const std::shared_ptr<BoardState>& state, net::SocketLink BoardState::*socket) {
+  router.add_task(prefix + "send", [state, socket](Args args) -> boost::asio::awaitable<Reply> {
+    auto message = args.text("message");
+    if (!message.ok()) co_return std::move(message).take_error();
+    net::SocketLink& link = (*state).*socket;
+    auto work = [&link, text = std::move(*message)] { return link.send(text); };
+    co_return co_await queued_reply(link, std::move(work));
+  });
+  router.add_task(prefix + "disconnect", [state, socket](Args) -> boost::asio::awaitable<Reply> {
+    net::SocketLink& link = (*state).*socket;
+    auto work = [&link] { return sorn::Result<std::string>(link.disconnect()); };
+    co_return co_await queued_reply(link, std::move(work));
+  });
+}
+
 void register_socket_commands(sorn::shell::CommandRouter& router, const std::shared_ptr<BoardState>& state) {
-  router.add_inline("ws_connect", [state](const Args&) -> Reply {
+  // The socket commands block on the network (connect, send) or must wait
+  // for those queued before them (disconnect): they run as tasks, each on
+  // its socket's command queue, never on the window's thread.
+  router.add_task("ws_connect", [state](Args) -> boost::asio::awaitable<Reply> {
     std::string url;
     {
       std::lock_guard lock(state->ws_url.mutex);
       url = state->ws_url.value;
     }
-    return result_reply(state->game.connect(url));
+    co_return co_await connect_reply(state->game, std::move(url));
   });
-  router.add_inline("ws_send", [state](const Args& args) -> Reply {
-    auto message = args.text("message");
-    if (!message.ok()) return std::move(message).take_error();
-    return result_reply(state->game.send(*message));
-  });
-  router.add_inline("ws_disconnect", [state](const Args&) -> Reply { return text_reply(state->game.disconnect()); });
+  add_send_and_disconnect(router, "ws_", state, &BoardState::game);
 
   router.add_inline("ws_set_url", [state](const Args& args) -> Reply {
     auto url = args.text("url");
@@ -49,19 +94,13 @@ void register_socket_commands(sorn::shell::CommandRouter& router, const std::sha
     return text_reply(state->ws_url.value);
   });
 
-  router.add_inline("follow_ws_connect", [state](const Args&) -> Reply {
+  router.add_task("follow_ws_connect", [state](Args) -> boost::asio::awaitable<Reply> {
     if (!state->follow_url) {
-      return result_reply(state->follow.refuse_connect("the relay host is not set (SORN_RUVU_RELAY_HOST)"));
+      co_return result_reply(state->follow.refuse_connect("the relay host is not set (SORN_RUVU_RELAY_HOST)"));
     }
-    return result_reply(state->follow.connect(*state->follow_url));
+    co_return co_await connect_reply(state->follow, *state->follow_url);
   });
-  router.add_inline("follow_ws_send", [state](const Args& args) -> Reply {
-    auto message = args.text("message");
-    if (!message.ok()) return std::move(message).take_error();
-    return result_reply(state->follow.send(*message));
-  });
-  router.add_inline("follow_ws_disconnect",
-                    [state](const Args&) -> Reply { return text_reply(state->follow.disconnect()); });
+  add_send_and_disconnect(router, "follow_ws_", state, &BoardState::follow);
 }
 
 void register_settings_commands(sorn::shell::CommandRouter& router, const std::shared_ptr<BoardState>& state) {

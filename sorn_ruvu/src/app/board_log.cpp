@@ -1,9 +1,11 @@
 #include "sorn_ruvu/src/app/board_log.hpp"
 
+#include <fcntl.h>
 #include <glib.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -115,6 +117,20 @@ class FileSink {
   std::FILE* file_;
 };
 
+// For appending, private to the user, never through a symbolic link
+// planted in its place, and not inherited by what the board starts.
+std::FILE* open_log_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "ab");
+  if (file == nullptr) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return file;
+}
+
 }  // namespace
 
 Level log_level_from(const char* value) {
@@ -198,7 +214,7 @@ void init_board_logging(std::FILE* console_out) {
   if (console_enabled_from(std::getenv("LOG_CONSOLE"))) console = std::make_shared<ConsoleSink>(console_out);
 
   std::shared_ptr<FileSink> file_sink;
-  if (std::FILE* file = std::fopen(file_path.c_str(), "ab")) {
+  if (std::FILE* file = open_log_file(file_path)) {
     file_sink = std::make_shared<FileSink>(file);
   } else {
     std::error_code cause(errno, std::generic_category());

@@ -1,5 +1,7 @@
 #include "sorn_ruvu/src/app/board_state.hpp"
 
+#include "sorn_ruvu/src/app/pattern_service.hpp"
+
 #include <cstdlib>
 
 namespace sorn_ruvu_lib::app {
@@ -13,7 +15,10 @@ std::optional<std::string> relay_url(const std::string& host) {
 }  // namespace
 
 BoardState::BoardState(std::string relay_host, bool sample)
-    : ws_url{{}, game_socket_url(AppSettings{})}, follow_url(relay_url(relay_host)), sample_mode(sample) {}
+    : environment_password(take_password_from_environment()),
+      ws_url{{}, game_socket_url(AppSettings{})},
+      follow_url(relay_url(relay_host)),
+      sample_mode(sample) {}
 
 void BoardState::load(std::filesystem::path settings_file, AppSettings loaded,
                       std::shared_ptr<sorn::shell::EventSink> sink) {

@@ -25,6 +25,7 @@ struct Locked {
 
 struct BoardState {
   // `relay_host`: host[:port] of the follow relay; empty when not configured.
+  // Takes the pattern service password out of the environment.
   BoardState(std::string relay_host, bool sample_mode);
 
   // The setup's part: the loaded settings, the URL built from them, and the
@@ -34,6 +35,7 @@ struct BoardState {
   std::filesystem::path settings_path;  // fixed once loaded
   std::filesystem::path pattern_service_path;  // beside settings_path
   const std::shared_ptr<PasswordStore> passwords = std::make_shared<PasswordStore>();
+  const std::optional<std::string> environment_password;  // SORN_RUVU_PATTERN_PASS, taken at start
   const std::shared_ptr<net::WindowSlot> window = std::make_shared<net::WindowSlot>();
   net::SocketLink game{net::kGameSocketTexts, window};  // ws_socket + ws_running
   Locked<std::string> ws_url;

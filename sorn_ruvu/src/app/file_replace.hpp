@@ -1,8 +1,8 @@
 #pragma once
 // Writes a whole file through a temporary file in the same folder, synced
 // and then renamed over the old one, so a crash never leaves a truncated
-// file. The folder is created when missing. Errors are the system's
-// description, without prefix.
+// file; the folder is synced after the rename. The folder is created when
+// missing. Errors are the system's description, without prefix.
 #include "common/core/result.hpp"
 
 #include <sys/types.h>
@@ -12,8 +12,9 @@
 
 namespace sorn_ruvu_lib::app {
 
-// `mode` is the new file's permission bits (before the umask); the file is
-// never readable by others in between when it is 0600.
+// `mode` is the new file's permission bits (before the umask). The temporary
+// file is created new (never a leftover, never through a symbolic link) with
+// that mode, so a 0600 file is never readable by others, not even in between.
 sorn::Result<void> replace_file(const std::filesystem::path& path, std::string_view text, mode_t mode = 0666);
 
 }  // namespace sorn_ruvu_lib::app

@@ -1,8 +1,6 @@
+#include "common/async/offload.hpp"
 #include "sorn_ruvu/src/app/board_commands.hpp"
-#include "sorn_ruvu/src/net/blocking_call.hpp"
 #include "sorn_ruvu/src/net/http_client.hpp"
-
-#include <boost/asio/this_coro.hpp>
 
 namespace sorn_ruvu_lib::app {
 
@@ -11,15 +9,11 @@ using sorn::shell::Reply;
 
 namespace {
 
-// Only if a transfer's thread ended without an outcome.
-constexpr const char* kAbandoned = R"({ "error":"the request was abandoned" })";
-
-// Runs one transfer on a thread of its own; its envelope text, an error
-// envelope included, is the reply.
+// Runs one bounded transfer on the blocking pool; its envelope text, an
+// error envelope included, is the reply.
 template <class Work>
 boost::asio::awaitable<Reply> transfer_reply(Work work) {
-  auto executor = co_await boost::asio::this_coro::executor;
-  std::string reply = co_await net::run_blocking(executor, std::move(work), std::string(kAbandoned));
+  std::string reply = co_await sorn::async::offload(std::move(work));
   co_return sorn::shell::text_reply(reply);
 }
 

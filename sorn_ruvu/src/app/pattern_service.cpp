@@ -60,6 +60,10 @@ PatternServiceAccount with_environment(PatternServiceAccount account) {
   return account;
 }
 
-std::optional<std::string> password_from_environment() { return environment_text("SORN_RUVU_PATTERN_PASS"); }
+std::optional<std::string> take_password_from_environment() {
+  auto password = environment_text("SORN_RUVU_PATTERN_PASS");
+  ::unsetenv("SORN_RUVU_PATTERN_PASS");
+  return password;
+}
 
 }  // namespace sorn_ruvu_lib::app

@@ -30,7 +30,9 @@ sorn::Result<void> write_pattern_service(const std::filesystem::path& path, cons
 // The file's account with the URL and user overrides of the environment
 // applied (each only when set and not empty).
 PatternServiceAccount with_environment(PatternServiceAccount account);
-// SORN_RUVU_PATTERN_PASS when set and not empty.
-std::optional<std::string> password_from_environment();
+// SORN_RUVU_PATTERN_PASS when set and not empty. Read once at start: the
+// variable is removed from the environment, so nothing the board starts
+// inherits it.
+std::optional<std::string> take_password_from_environment();
 
 }  // namespace sorn_ruvu_lib::app

@@ -1,14 +1,13 @@
 // The pattern-search service as the page reaches it: its settings (never
 // the password itself) and the fetch, which takes the stored password when
-// the page passes none. Keyring calls block, so every command runs its work
-// on a thread of its own.
+// the page passes none. Keyring calls and the fetch block for a bounded
+// time, so every command runs its work on the blocking pool.
+#include "common/async/offload.hpp"
 #include "common/json/writer.hpp"
 #include "sorn_ruvu/src/app/board_commands.hpp"
 #include "sorn_ruvu/src/app/pattern_service.hpp"
-#include "sorn_ruvu/src/net/blocking_call.hpp"
 #include "sorn_ruvu/src/net/http_client.hpp"
 
-#include <boost/asio/this_coro.hpp>
 #include <boost/json/object.hpp>
 
 namespace sorn_ruvu_lib::app {
@@ -18,15 +17,13 @@ using sorn::shell::Reply;
 
 namespace {
 
-constexpr const char* kAbandoned = "the request was abandoned";
-
 // {"url","user","has_password","session_only"}: session_only tells that no
 // Secret Service answered, so a password lasts for this run only.
 sorn::Result<std::string> describe_service(const BoardState& state) {
   PatternServiceAccount account = with_environment(load_pattern_service(state.pattern_service_path));
   bool has_password = false;
   bool session_only = false;
-  if (password_from_environment()) {
+  if (state.environment_password) {
     has_password = true;
   } else {
     PasswordStore::Lookup lookup = state.passwords->find(account.url, account.user);
@@ -52,16 +49,14 @@ sorn::Result<std::string> save_service(const BoardState& state, const PatternSer
 
 sorn::Result<std::string> fetch_with_stored_password(const BoardState& state, const std::string& url,
                                                      const std::string& user, std::optional<std::string> password) {
-  if (!password || password->empty()) password = password_from_environment();
+  if (!password || password->empty()) password = state.environment_password;
   if (!password) password = state.passwords->find(url, user).password;
   if (!password) return sorn::fail("the pattern service password is not set");
   return net::fetch_patterns(url, user, *password);
 }
 
 boost::asio::awaitable<Reply> blocking_reply(std::function<sorn::Result<std::string>()> work) {
-  auto executor = co_await boost::asio::this_coro::executor;
-  auto fallback = sorn::Result<std::string>(sorn::fail(kAbandoned));
-  auto done = co_await net::run_blocking(executor, std::move(work), std::move(fallback));
+  auto done = co_await sorn::async::offload(std::move(work));
   if (!done.ok()) co_return std::move(done).take_error();
   co_return sorn::shell::text_reply(std::move(*done));
 }

@@ -86,7 +86,7 @@ struct Request {
   const std::string* post_body = nullptr;
   const std::string* user = nullptr;
   const std::string* pass = nullptr;
-  std::chrono::milliseconds limit{0};  // 0: none
+  HttpLimits limits;
 };
 
 struct Outcome {
@@ -95,6 +95,7 @@ struct Outcome {
   std::string error;     // curl's description when code != OK
   long status = 0;       // last status received
   bool refused_status = false;  // body not read: the status was not 2xx
+  bool body_too_large = false;  // stopped at the cap
   std::string body;
   std::string content_type;
 };
@@ -109,6 +110,7 @@ struct ListDeleter {
 struct WriteState {
   CURL* curl;
   Outcome* outcome;
+  std::size_t max_body;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -120,8 +122,21 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     state->outcome->refused_status = true;
     return 0;
   }
+  if (size * count > state->max_body - state->outcome->body.size()) {
+    state->outcome->body_too_large = true;
+    return 0;
+  }
   state->outcome->body.append(data, size * count);
   return size * count;
+}
+
+// "the response body is larger than 16 MiB" (KiB, or bytes, for smaller caps).
+std::string body_cap_text(std::size_t cap) {
+  constexpr std::size_t kKiB = 1024;
+  constexpr std::size_t kMiB = kKiB * kKiB;
+  if (cap % kMiB == 0) return fmt::format("the response body is larger than {} MiB", cap / kMiB);
+  if (cap % kKiB == 0) return fmt::format("the response body is larger than {} KiB", cap / kKiB);
+  return fmt::format("the response body is larger than {} bytes", cap);
 }
 
 int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_abort.load() ? 1 : 0; }
@@ -137,7 +152,7 @@ Outcome perform(const Request& request) {
   }
   CURL* handle = curl.get();
   char error_buffer[CURL_ERROR_SIZE] = {};
-  WriteState state{handle, &outcome};
+  WriteState state{handle, &outcome, request.limits.max_body};
 
   curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
@@ -156,7 +171,8 @@ Outcome perform(const Request& request) {
     curl_easy_setopt(handle, CURLOPT_CAINFO, file);
   if (const char* dir = std::getenv("SSL_CERT_DIR"); dir != nullptr && *dir != '\0')
     curl_easy_setopt(handle, CURLOPT_CAPATH, dir);
-  if (request.limit.count() > 0) curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.limit.count()));
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.limits.connect.count()));
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.limits.total.count()));
 
   if (request.user != nullptr) {
     // Basic auth goes to the first host only (libcurl's default) and never
@@ -202,7 +218,8 @@ Outcome perform(const Request& request) {
   char* content_type = nullptr;
   if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type != nullptr)
     outcome.content_type = content_type;
-  if (outcome.code != CURLE_OK) outcome.error = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(outcome.code);
+  if (outcome.body_too_large) outcome.error = body_cap_text(request.limits.max_body);
+  else if (outcome.code != CURLE_OK) outcome.error = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(outcome.code);
   return outcome;
 }
 
@@ -248,23 +265,28 @@ HeaderMap build_header_map(std::string_view headers_json) {
   return map;
 }
 
-std::string http_get(const std::string& url, const HeaderMap& headers) {
-  return envelope_for(perform(Request{url, &headers}));
+std::string http_get(const std::string& url, const HeaderMap& headers, const HttpLimits& limits) {
+  Request request{url, &headers};
+  request.limits = limits;
+  return envelope_for(perform(request));
 }
 
-std::string http_post(const std::string& url, const HeaderMap& headers, const std::string& body) {
-  return envelope_for(perform(Request{url, &headers, &body}));
+std::string http_post(const std::string& url, const HeaderMap& headers, const std::string& body,
+                      const HttpLimits& limits) {
+  Request request{url, &headers, &body};
+  request.limits = limits;
+  return envelope_for(perform(request));
 }
 
 sorn::Result<std::string> fetch_patterns(const std::string& url, const std::string& user, const std::string& pass,
-                                         std::chrono::milliseconds limit) {
+                                         const HttpLimits& limits) {
   std::string scheme = lower(std::string_view(url).substr(0, url.find(':')));
   if (scheme == "http") return sorn::fail("Request error: credentials are sent over https only");
 
   Request request{url};
   request.user = &user;
   request.pass = &pass;
-  request.limit = limit;
+  request.limits = limits;
   Outcome outcome = perform(request);
   if (!outcome.built) return sorn::fail("Client build error: " + outcome.error);
   if (status_refused(outcome))

@@ -6,6 +6,8 @@
 #include "sorn_ruvu/src/app/board_log.hpp"
 #include "sorn_ruvu/src/net/connect_websocket.hpp"
 
+#include <algorithm>
+
 namespace sorn_ruvu_lib::net {
 
 using app::kLogTarget;
@@ -69,13 +71,17 @@ SocketLink::SocketLink(const SocketTexts& texts, std::shared_ptr<WindowSlot> win
 SocketLink::~SocketLink() { stop(); }
 
 void SocketLink::stop() {
+  commands_.stop();
   set_running(false);
   join_reader();
 }
 
 void SocketLink::set_running(bool value) {
-  std::lock_guard lock(running_->mutex);
-  running_->value = value;
+  {
+    std::lock_guard lock(running_->mutex);
+    running_->value = value;
+  }
+  running_->changed.notify_all();
 }
 
 bool SocketLink::running() const {
@@ -91,11 +97,11 @@ sorn::Result<std::string> SocketLink::refuse_connect(std::string_view reason) co
   return sorn::fail(std::string(texts_.connect_error) + std::string(reason));
 }
 
-sorn::Result<std::string> SocketLink::connect(const std::string& url) {
-  if (running()) return std::string(R"({"status":"already_connected"})");
+SocketLink::Opened SocketLink::open(const std::string& url) {
+  if (running()) return {std::string(R"({"status":"already_connected"})"), {}};
 
   auto connected = connect_websocket(url, connect_limit);
-  if (!connected.ok()) return refuse_connect(connected.error());
+  if (!connected.ok()) return {refuse_connect(connected.error()), {}};
   SORN_LOG_DEBUG(kLogTarget, "{}{}", texts_.log_connected, url);
 
   // The earlier reader has seen the cleared flag (or ended on its notice);
@@ -108,9 +114,21 @@ sorn::Result<std::string> SocketLink::connect(const std::string& url) {
     std::lock_guard lock(slot_->mutex);
     slot_->socket = std::move(socket);  // an older, dead connection is dropped here
   }
-  set_running(true);
-  reader_ = std::thread(read_loop, std::cref(texts_), running_, slot_, window_);
-  return std::string(R"({"status":"connected"})");
+  std::uint64_t connection = 0;
+  {
+    std::lock_guard lock(running_->mutex);
+    running_->value = true;
+    connection = ++running_->opened;
+  }
+  reader_ = std::thread(read_loop, std::cref(texts_), running_, slot_, window_, connection);
+  auto start_reading = [running = running_, connection] {
+    {
+      std::lock_guard lock(running->mutex);
+      running->released = std::max(running->released, connection);
+    }
+    running->changed.notify_all();
+  };
+  return {std::string(R"({"status":"connected"})"), std::move(start_reading)};
 }
 
 sorn::Result<std::string> SocketLink::send(std::string_view message) {
@@ -133,8 +151,14 @@ std::string SocketLink::disconnect() {
 }
 
 void SocketLink::read_loop(const SocketTexts& texts, std::shared_ptr<Running> running, std::shared_ptr<Slot> slot,
-                           std::shared_ptr<WindowSlot> window) {
+                           std::shared_ptr<WindowSlot> window, std::uint64_t connection) {
   using Kind = WsClientSocket::ReadOutcome::Kind;
+  {
+    // Until the connect is answered, or the flag is cleared (the pass below
+    // then ends the reader).
+    std::unique_lock lock(running->mutex);
+    running->changed.wait(lock, [&] { return running->released >= connection || !running->value; });
+  }
   // Sets the flag false and tells the window, both under the flag's lock.
   auto end_with_notice = [&](std::string notice) {
     std::lock_guard lock(running->mutex);

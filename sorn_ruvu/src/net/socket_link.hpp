@@ -8,10 +8,18 @@
 // mutex. The reader takes the flag's lock, then the socket's lock for one read
 // of at most the read time-out, and sleeps 10 ms after an empty read so
 // senders get the socket in between.
+//
+// The commands run the calls below on the link's command queue (one thread,
+// in call order). A new connection's reader holds back until its connect
+// has been answered, so the page always reads "connected" before a frame.
 #include "common/core/result.hpp"
+#include "sorn_ruvu/src/net/command_queue.hpp"
 #include "sorn_ruvu/src/net/ws_client_socket.hpp"
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,9 +68,16 @@ class SocketLink {
   SocketLink(const SocketLink&) = delete;
   SocketLink& operator=(const SocketLink&) = delete;
 
-  // Replies {"status":"connected"} / {"status":"already_connected"}, or the
-  // connect error around connect_websocket's text.
-  sorn::Result<std::string> connect(const std::string& url);
+  // Connects: `reply` is {"status":"connected"} / {"status":"already_connected"},
+  // or the connect error around connect_websocket's text. The new
+  // connection's reader reads nothing until `start_reading` is called (empty
+  // when no connection was opened); the handle stays valid after the link is
+  // gone.
+  struct Opened {
+    sorn::Result<std::string> reply;
+    std::function<void()> start_reading;
+  };
+  Opened open(const std::string& url);
   // Fails with the connect error and `reason` without trying to connect.
   sorn::Result<std::string> refuse_connect(std::string_view reason) const;
   // {"status":"sent"}, or the not-connected / send error texts.
@@ -72,8 +87,12 @@ class SocketLink {
 
   bool running() const;
 
-  // Clears the running flag and waits for the reader to end. The connection
-  // itself is left as it is: no Close frame is sent.
+  // Where the commands run these calls, one after another.
+  CommandQueue& commands() { return commands_; }
+
+  // Stops the command queue (calls not yet started are dropped, the running
+  // one finishes), clears the running flag and waits for the reader to end.
+  // The connection itself is left as it is: no Close frame is sent.
   void stop();
 
   // Bounds of the blocking steps; tests shorten them.
@@ -84,7 +103,10 @@ class SocketLink {
  private:
   struct Running {
     std::mutex mutex;
+    std::condition_variable changed;  // the flag, or `released`
     bool value = false;
+    std::uint64_t opened = 0;    // connections opened so far
+    std::uint64_t released = 0;  // the newest connection whose reader may read
   };
   struct Slot {
     std::mutex mutex;
@@ -92,7 +114,7 @@ class SocketLink {
   };
 
   static void read_loop(const SocketTexts& texts, std::shared_ptr<Running> running, std::shared_ptr<Slot> slot,
-                        std::shared_ptr<WindowSlot> window);
+                        std::shared_ptr<WindowSlot> window, std::uint64_t connection);
   void set_running(bool value);
   void join_reader();
 
@@ -100,7 +122,8 @@ class SocketLink {
   std::shared_ptr<WindowSlot> window_;
   std::shared_ptr<Running> running_ = std::make_shared<Running>();
   std::shared_ptr<Slot> slot_ = std::make_shared<Slot>();
-  std::thread reader_;  // touched by the commands' thread, and by stop() at the end
+  std::thread reader_;  // touched by the command queue's thread, and by stop() after it
+  CommandQueue commands_;
 };
 
 }  // namespace sorn_ruvu_lib::net

@@ -10,6 +10,9 @@
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 using board_test::arg;
@@ -189,6 +192,92 @@ TEST_F(BoardCommands, ReadFailureSendsAnErrorNoticeAndQuickReconnectKeepsOneRead
             (std::vector<std::string>{"frame 0", "frame 1", "frame 2", "frame 3", "frame 4"}));
 }
 
+// What the page sees, in the order it sees it: replies and events.
+class PageView : public sorn::shell::EventSink, public std::enable_shared_from_this<PageView> {
+ public:
+  void emit(std::string_view event, std::string payload_json) override {
+    add(std::string(event) + " " + payload_text(payload_json));
+  }
+  sorn::shell::CommandRouter::Responder reply_to(std::string name) {
+    return [self = shared_from_this(), name = std::move(name)](sorn::shell::Reply reply) {
+      if (!reply.ok()) self->add(name + " ERR:" + reply.error());
+      else if (reply->is_string()) self->add(name + " " + std::string(reply->get_string()));
+      else self->add(name + " " + boost::json::serialize(*reply));
+    };
+  }
+  bool wait_entries(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return entries_.size() >= count; });
+  }
+  std::vector<std::string> entries() {
+    std::lock_guard lock(mutex_);
+    return entries_;
+  }
+
+ private:
+  void add(std::string entry) {
+    std::lock_guard lock(mutex_);
+    entries_.push_back(std::move(entry));
+    changed_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> entries_;
+};
+
+TEST_F(BoardCommands, InlineCommandsAreAnsweredWhileAConnectWaits) {
+  // Takes the connection (the kernel completes it) and never answers the upgrade.
+  boost::asio::io_context ioc;
+  auto silent = std::make_unique<boost::asio::ip::tcp::acceptor>(
+      ioc, boost::asio::ip::tcp::endpoint{boost::asio::ip::make_address("127.0.0.1"), 0});
+  std::string url = "ws://127.0.0.1:" + std::to_string(silent->local_endpoint().port()) + "/";
+  board.text("ws_set_url", arg("url", url));
+  board.state->game.connect_limit = std::chrono::minutes(1);  // the test ends the wait itself
+
+  auto view = std::make_shared<PageView>();
+  board.router.invoke("ws_connect", {}, view->reply_to("ws_connect"));
+  board.router.invoke("ws_get_url", {}, view->reply_to("ws_get_url"));
+  board.router.invoke("is_sample_mode", {}, view->reply_to("is_sample_mode"));
+  EXPECT_EQ(view->entries(), (std::vector<std::string>{"ws_get_url " + url, "is_sample_mode false"}));
+
+  silent.reset();  // the waiting connection is reset
+  ASSERT_TRUE(view->wait_entries(3));
+  EXPECT_EQ(view->entries()[2].rfind("ws_connect ERR:WS connect error: ", 0), 0u) << view->entries()[2];
+  EXPECT_FALSE(board.state->game.running());
+}
+
+TEST_F(BoardCommands, ConnectIsAnsweredBeforeTheFirstFrameAndCallsKeepTheirOrder) {
+  LoopbackWsServer::Options options;
+  options.greeting = R"({"stype":"table_list","tables":[]})";
+  LoopbackWsServer server(options);
+  auto view = std::make_shared<PageView>();
+  {
+    std::lock_guard lock(board.state->window->mutex);
+    board.state->window->sink = view;
+  }
+  board.text("ws_set_url", arg("url", server.url()));
+  board.router.invoke("ws_connect", {}, view->reply_to("ws_connect"));
+  ASSERT_TRUE(view->wait_entries(2));
+  EXPECT_EQ(view->entries(), (std::vector<std::string>{R"(ws_connect {"status":"connected"})",
+                                                       R"(tauri-on-message {"stype":"table_list","tables":[]})"}));
+
+  // Made one after another without waiting: answered, and done, in that order.
+  board.router.invoke("ws_send", boost::json::parse(arg("message", "first")).as_object(), view->reply_to("ws_send"));
+  board.router.invoke("ws_send", boost::json::parse(arg("message", "second")).as_object(), view->reply_to("ws_send"));
+  board.router.invoke("ws_disconnect", {}, view->reply_to("ws_disconnect"));
+  board.router.invoke("ws_connect", {}, view->reply_to("ws_connect"));
+  ASSERT_TRUE(view->wait_entries(7));
+  EXPECT_EQ(view->entries(), (std::vector<std::string>{R"(ws_connect {"status":"connected"})",
+                                                       R"(tauri-on-message {"stype":"table_list","tables":[]})",
+                                                       R"(ws_send {"status":"sent"})", R"(ws_send {"status":"sent"})",
+                                                       R"(ws_disconnect {"status":"disconnected"})",
+                                                       R"(ws_connect {"status":"connected"})",
+                                                       R"(tauri-on-message {"stype":"table_list","tables":[]})"}));
+  ASSERT_TRUE(server.wait_received(2));
+  EXPECT_EQ(server.received(), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(server.sessions(), 2u);
+}
+
 TEST(FollowSocket, NeedsTheRelaySetting) {
   board_test::TempDir dir;
   CommandHarness board(dir.path() / "settings.json");
@@ -203,7 +292,8 @@ TEST(FollowSocket, ConnectsToTheRelayOverVerifiedTls) {
   board_test::TempDir dir;
   auto cert = board_test::make_test_certificate(dir.path());
   board_test::ScopedEnv trust("SSL_CERT_FILE", cert.cert_file.c_str());
-  LoopbackWsServer::Options options{&cert, 0, ""};
+  LoopbackWsServer::Options options;
+  options.tls = &cert;
   LoopbackWsServer relay(options);
   CommandHarness board(dir.path() / "settings.json", "localhost:" + std::to_string(relay.port()));
 

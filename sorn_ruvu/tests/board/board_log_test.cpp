@@ -4,6 +4,7 @@
 #include "sorn_ruvu/src/app/board_log.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -123,6 +124,29 @@ TEST_F(BoardLogInstall, DebugLevelWithoutConsoleAppendsToTheMonthFile) {
   EXPECT_EQ(logged.rfind("earlier run\n", 0), 0u);
   EXPECT_NE(logged.find("] [DEBUG] sorn_ruvu_lib: Initialized logging successfully.\n"), std::string::npos);
   EXPECT_NE(logged.find("] [DEBUG] sorn_ruvu_lib: Sample mode enabled\n"), std::string::npos);
+}
+
+TEST_F(BoardLogInstall, FileIsPrivateAndNeverOpenedThroughALink) {
+  board_test::ScopedCwd cwd(dir.path());
+  board_test::ScopedEnv console("LOG_CONSOLE", "0");
+  auto file = dir.path() / "logs" / sorn_ruvu_lib::app::log_file_name(system_clock::now());
+  sorn_ruvu_lib::app::init_board_logging();
+  SORN_LOG_WARN(sorn_ruvu_lib::app::kLogTarget, "Cannot find window.");
+  struct stat info {};
+  ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // A link planted in the file's place: no file sink, the notice on stderr.
+  auto victim = dir.path() / "victim.txt";
+  std::ofstream(victim) << "untouched";
+  std::filesystem::remove(file);
+  std::filesystem::create_symlink(victim, file);
+  testing::internal::CaptureStderr();
+  sorn_ruvu_lib::app::init_board_logging();
+  SORN_LOG_WARN(sorn_ruvu_lib::app::kLogTarget, "Cannot find window.");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("파일 로그 설정 실패: ", 0), 0u) << err;
+  EXPECT_EQ(read(victim), "untouched");
 }
 
 TEST_F(BoardLogInstall, LogsFolderThatIsAFileSilencesEverySink) {

@@ -107,6 +107,38 @@ TEST_F(Http, FailuresBecomeErrorEnvelopes) {
   }
 }
 
+// Every transfer ends by itself: a server that never answers meets the
+// time-out, one that streams without end the body cap.
+TEST_F(Http, TransfersAreBoundedInTimeAndBodySize) {
+  LoopbackHttpServer server([](const HttpExchange& request) {
+    HttpAnswer answer;
+    answer.hang = request.target == "/hang";
+    answer.hang_body = request.target == "/stall";
+    answer.endless = request.target == "/endless";
+    answer.body = std::string(64 * 1024, 'y');
+    return answer;
+  });
+  HttpLimits short_time;
+  short_time.total = std::chrono::milliseconds(300);
+  HttpLimits small_body;
+  small_body.total = std::chrono::minutes(5);
+  small_body.max_body = 64 * 1024;
+
+  for (const char* path : {"/hang", "/stall"}) {
+    for (const std::string& reply :
+         {http_get(server.url(path), {}, short_time), http_post(server.url(path), {}, "x", short_time)}) {
+      auto parsed = boost::json::parse(reply).as_object();
+      ASSERT_TRUE(parsed.contains("error")) << path << ": " << reply;
+      EXPECT_NE(parsed.at("error").as_string().find("timed out"), boost::json::string::npos) << reply;
+    }
+  }
+  EXPECT_EQ(http_get(server.url("/endless"), {}, small_body), R"({ "error":"the response body is larger than 64 KiB" })");
+  EXPECT_EQ(http_post(server.url("/endless"), {}, "x", small_body),
+            R"({ "error":"the response body is larger than 64 KiB" })");
+  // A body of exactly the cap is whole.
+  EXPECT_EQ(http_get(server.url("/full"), {}, small_body), R"({ "result": ")" + std::string(64 * 1024, 'y') + R"(" })");
+}
+
 class Fetch : public Http {
  protected:
   board_test::TempDir dir;
@@ -183,13 +215,26 @@ TEST_F(Fetch, FailureTexts) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "HTTP 404 Not Found");
 
-  auto hung = fetch_patterns(service.url("/hang"), "u", "p", std::chrono::milliseconds(300));
+  HttpLimits short_limits = kFetchLimits;
+  short_limits.total = std::chrono::milliseconds(300);
+  auto hung = fetch_patterns(service.url("/hang"), "u", "p", short_limits);
   ASSERT_FALSE(hung.ok());
   EXPECT_EQ(hung.error().rfind("Request error: ", 0), 0u) << hung.error();
 
-  auto stalled = fetch_patterns(service.url("/stall"), "u", "p", std::chrono::milliseconds(300));
+  auto stalled = fetch_patterns(service.url("/stall"), "u", "p", short_limits);
   ASSERT_FALSE(stalled.ok());
   EXPECT_EQ(stalled.error().rfind("Response read error: ", 0), 0u) << stalled.error();
+
+  HttpLimits small_body = kFetchLimits;
+  small_body.max_body = 64 * 1024;
+  LoopbackHttpServer endless([](const HttpExchange&) {
+    HttpAnswer answer;
+    answer.endless = true;
+    return answer;
+  }, &cert);
+  auto flood = fetch_patterns(endless.url("/"), "u", "p", small_body);
+  ASSERT_FALSE(flood.ok());
+  EXPECT_EQ(flood.error(), "Response read error: the response body is larger than 64 KiB");
 
   auto unreachable = fetch_patterns("https://localhost:1/", "u", "p");
   ASSERT_FALSE(unreachable.ok());

@@ -49,6 +49,13 @@ asio::awaitable<void> serve(LoopbackHttpServer::State* state, Stream stream) {
       state->requests.push_back(exchange);
     }
     HttpAnswer answer = state->handler(exchange);
+    if (answer.endless) {
+      std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+      co_await asio::async_write(stream, asio::buffer(head), asio::redirect_error(asio::use_awaitable, ec));
+      const std::string chunk = "4000\r\n" + std::string(0x4000, 'x') + "\r\n";
+      while (!ec) co_await asio::async_write(stream, asio::buffer(chunk), asio::redirect_error(asio::use_awaitable, ec));
+      co_return;
+    }
     if (answer.hang || answer.hang_body) {
       if (answer.hang_body) {
         std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\npartial";

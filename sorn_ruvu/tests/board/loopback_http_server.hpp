@@ -25,6 +25,7 @@ struct HttpAnswer {
   std::vector<std::pair<std::string, std::string>> headers;
   bool hang = false;       // never answer
   bool hang_body = false;  // send the status line and part of the body, then stall
+  bool endless = false;    // 200 with a chunked body that never ends
 };
 
 class LoopbackHttpServer {

@@ -9,13 +9,14 @@
 #include "fixtures/test_certificate.hpp"
 #include "sorn_ruvu/src/app/pattern_service.hpp"
 #include "sorn_ruvu/src/app/password_store.hpp"
-#include "sorn_ruvu/src/net/blocking_call.hpp"
 
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -61,14 +62,50 @@ TEST(PatternServiceFile, WrittenPrivateAndReadBack) {
   EXPECT_EQ(load_pattern_service(path), PatternServiceAccount{});
 }
 
+// Whatever lies in the folder under a temporary file's name (a leftover of
+// an earlier run, a planted link), the file ends up new and private, and
+// nothing outside it is written.
+TEST(PatternServiceFile, NeverWrittenThroughALeftoverOrALink) {
+  board_test::TempDir dir;
+  auto path = dir.path() / "pattern_service.json";
+  auto victim = dir.path() / "victim.txt";
+  const std::string leftover = path.string() + "." + std::to_string(::getpid()) + ".tmp";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  } cases[] = {
+      {"leftover file", [&] {
+         std::ofstream(leftover) << "old";
+         std::filesystem::permissions(leftover, std::filesystem::perms(0644));
+       }},
+      {"link to another file", [&] { std::filesystem::create_symlink(victim, leftover); }},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(path);
+    std::filesystem::remove(leftover);
+    std::ofstream(victim) << "untouched";
+    c.plant();
+    ASSERT_TRUE(write_pattern_service(path, {"https://a/", "u"}).ok()) << c.name;
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0) << c.name;
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << c.name;
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << c.name;
+    EXPECT_EQ(load_pattern_service(path), (PatternServiceAccount{"https://a/", "u"})) << c.name;
+    EXPECT_EQ(read_file(victim), "untouched") << c.name;
+  }
+}
+
 TEST(PatternServiceFile, EnvironmentOverridesNonEmptyValues) {
   board_test::ScopedEnv url("SORN_RUVU_PATTERN_URL", "https://env/");
   board_test::ScopedEnv user("SORN_RUVU_PATTERN_USER", "");
   board_test::ScopedEnv pass("SORN_RUVU_PATTERN_PASS", nullptr);
   EXPECT_EQ(with_environment({"https://file/", "file-user"}), (PatternServiceAccount{"https://env/", "file-user"}));
-  EXPECT_EQ(password_from_environment(), std::nullopt);
+  EXPECT_EQ(take_password_from_environment(), std::nullopt);
   board_test::ScopedEnv set_pass("SORN_RUVU_PATTERN_PASS", "abc123");
-  EXPECT_EQ(password_from_environment(), "abc123");
+  EXPECT_EQ(take_password_from_environment(), "abc123");
+  // Taken once: nothing started later inherits it.
+  EXPECT_EQ(std::getenv("SORN_RUVU_PATTERN_PASS"), nullptr);
+  EXPECT_EQ(take_password_from_environment(), std::nullopt);
 }
 
 // Shared by both suites: the page's three commands against a loopback HTTPS
@@ -150,7 +187,6 @@ TEST_F(SessionOnlyPassword, CommandsLeaveTheStateWithTheOwnersItHad) {
   CommandHarness board(dir.path() / "settings.json");
   const long before = board.state.use_count();
   for (int call = 0; call < 3; ++call) described(board);
-  sorn_ruvu_lib::net::join_blocking_calls();
   // The finished tasks drop their copies on the runtime just after answering.
   for (int wait = 0; wait < 500 && board.state.use_count() > before; ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -162,6 +198,7 @@ TEST_F(SessionOnlyPassword, EnvironmentOverridesForHeadlessRuns) {
   board_test::ScopedEnv user("SORN_RUVU_PATTERN_USER", "envuser");
   board_test::ScopedEnv pass("SORN_RUVU_PATTERN_PASS", "envpass");
   CommandHarness board(dir.path() / "settings.json");
+  EXPECT_EQ(std::getenv("SORN_RUVU_PATTERN_PASS"), nullptr);
   auto shown = described(board);
   EXPECT_EQ(shown.at("url").as_string(), service.url("/env"));
   EXPECT_EQ(shown.at("user"), "envuser");

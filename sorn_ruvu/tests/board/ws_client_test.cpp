@@ -136,7 +136,8 @@ class WsClientTls : public ::testing::Test {
 };
 
 TEST_F(WsClientTls, VerifiesTheServerAndItsName) {
-  LoopbackWsServer::Options options{&cert, 0, ""};
+  LoopbackWsServer::Options options;
+  options.tls = &cert;
   LoopbackWsServer server(options);
 
   auto secure = connect_websocket(server.url());
@@ -162,7 +163,8 @@ TEST_F(WsClientTls, VerifiesTheServerAndItsName) {
 TEST_F(WsClientTls, UntrustedCertificateFailsTheTlsHandshake) {
   board_test::TempDir other;
   auto stranger = board_test::make_test_certificate(other.path());
-  LoopbackWsServer::Options options{&stranger, 0, ""};
+  LoopbackWsServer::Options options;
+  options.tls = &stranger;
   LoopbackWsServer server(options);
   auto result = connect_websocket(server.url());
   ASSERT_FALSE(result.ok());
@@ -170,7 +172,7 @@ TEST_F(WsClientTls, UntrustedCertificateFailsTheTlsHandshake) {
 }
 
 TEST_F(WsClientTls, SecurePathDoesNotFollowRedirects) {
-  LoopbackWsServer::Options options{&cert, 1, "wss://localhost:1/"};
+  LoopbackWsServer::Options options{&cert, 1, "wss://localhost:1/", ""};
   LoopbackWsServer server(options);
   auto result = connect_websocket(server.url());
   ASSERT_FALSE(result.ok());
