@@ -23,19 +23,18 @@ namespace asio = boost::asio;
 namespace json = boost::json;
 
 // Holds a same-site frame. Opens one socket at once (before any attach) and
-// keeps it only in a closure; opens a second one a second after the
-// interceptor shows up.
+// keeps it only in a closure; opens a second one when the test asks, once the
+// attach sequence (Network.enable last) has run: a socket opened on a timer
+// can beat Network.enable on a loaded machine and is never reported.
 constexpr const char* kPage = R"html(<!doctype html>
 <html><head><title>sockets</title></head><body><iframe src="/frame.html"></iframe><script>
 (function () {
   var early = new WebSocket('ws://' + location.host + '/early');
-  var timer = setInterval(function () {
-    if (!window.__wsInterceptorInstalled || !early) return;
-    clearInterval(timer);
-    setTimeout(function () { window.late = new WebSocket('ws://' + location.host + '/late'); }, 1000);
-  }, 100);
+  window.openLate = function () { window.late = new WebSocket('ws://' + location.host + '/late'); };
 })();
 </script></body></html>)html";
+
+constexpr const char* kOpenLate = "window.openLate()";
 
 constexpr const char* kRegistryProbe = R"js(JSON.stringify({
   registry: Object.keys(window.__wsRegistry).map(function (k) { return [k, window.__wsRegistry[k].url]; }),
@@ -58,12 +57,18 @@ cdp_target::ExecutionContextInfo context_of(const json::object& context) {
   return info;
 }
 
+asio::awaitable<CdpManager> borrow(SharedCdpManagerSlot slot) {
+  auto guard = co_await slot->read();
+  co_return **guard;
+}
+
 // Feeds Target.targetCreated to the attach sequence, one event at a time as
 // the event loop does, until a socket of `wanted` is reported or time runs out.
+// `cue` (if any) is evaluated in a page once its attach sequence has ended.
 // The receiver outlives the pump: dropping it would end the connection.
 asio::awaitable<Observed> pump(std::shared_ptr<CdpEventReceiver> receiver, std::shared_ptr<sorn::shell::EventSink> app,
                                SharedCdpManagerSlot slot, std::shared_ptr<cdp_target::TargetManager> targets,
-                               std::string wanted) {
+                               std::string wanted, std::string cue = {}) {
   using namespace asio::experimental::awaitable_operators;
   Observed observed;
   asio::steady_timer deadline(co_await asio::this_coro::executor, kWait);
@@ -76,8 +81,15 @@ asio::awaitable<Observed> pump(std::shared_ptr<CdpEventReceiver> receiver, std::
     if (event == nullptr) continue;
     if (event->method == "Target.targetCreated") {
       const auto& info = event->params->at("targetInfo");
-      if (info.at("type") == "page") observed.page_targets.emplace_back(info.at("targetId").as_string());
+      const bool page = info.at("type") == "page";
+      std::string target_id(info.at("targetId").as_string());
+      if (page) observed.page_targets.push_back(target_id);
       co_await handle_target_created(app, std::move(*event), slot, targets);
+      if (page && !cue.empty()) {
+        auto manager = co_await borrow(slot);
+        auto cued = co_await manager.cdp_evaluate(target_id, cue);
+        EXPECT_TRUE(cued.ok()) << cued.error().display();
+      }
     } else if (event->method == "Runtime.executionContextCreated" && event->session_id) {
       if (auto target = co_await targets->get_target_id_by_session(*event->session_id)) {
         auto context = context_of(event->params->at("context").as_object());
@@ -120,7 +132,7 @@ TEST(RealChrome, AttachExposesEarlySocketsAndCapturesLaterOnes) {
   ASSERT_TRUE(runtime.block_on(manager.set_discover_targets(true)).ok());
 
   const std::string late_url = "ws://127.0.0.1:" + std::to_string(site.port()) + "/late";
-  const auto observed = runtime.block_on(pump(receiver, events, slot, targets, late_url));
+  const auto observed = runtime.block_on(pump(receiver, events, slot, targets, late_url, kOpenLate));
 
   ASSERT_EQ(observed.page_targets.size(), 1u);
   const std::string target_id = observed.page_targets[0];
