@@ -92,7 +92,7 @@ describe('workflow card', () => {
     await page.getByRole('button', { name: 'Execute Workflow' }).click();
     const held = await t.bridge.waitForHeld('execute_workflow');
     await t.bridge.emit('workflow:progress', progress(1, 3, 'running'));
-    expect(await page.locator('.bg-blue-500.h-2').getAttribute('style')).toBe('width: 33%;');
+    await expect.poll(() => page.locator('.bg-blue-500.h-2').getAttribute('style')).toBe('width: 33%;');
     await page.getByRole('button', { name: 'Abort' }).click();
     await expect.poll(() => outcome(page)).toBe('Workflow aborted');
     held.resolve({ success: false, completed_steps: 1, total_steps: 3, step_results: [step({})], total_execution_time_ms: 40, abort_reason: 'Aborted by user' });
