@@ -56,10 +56,16 @@ export function App({ interop }: { interop: NativeInterop }) {
   const closeSettings = () => {
     settingsOpenNow.current = false;
     setSettingsOpen(false);
+  };
+
+  // Focus goes back in the commit that removes the dialog, so the next key
+  // already reaches what opened it (unless a page change took that away).
+  useLayoutEffect(() => {
+    if (settingsOpen) return;
     const opener = settingsOpener.current;
     settingsOpener.current = null;
-    if (opener?.isConnected) setTimeout(() => opener.focus());
-  };
+    if (opener?.isConnected) opener.focus();
+  }, [settingsOpen]);
 
   const save = (values: SettingsValues) => {
     const startChanged = values.startStrategy !== startStrategy();

@@ -2,7 +2,7 @@
 // panel on the right edge with the strategy's options. Escape closes it too;
 // focus returns to what opened it.
 import type { ComponentChildren } from 'preact';
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import { useEscape } from '../shell/useEscape';
 import { AppSettingsButton } from './AppSettingsButton';
 
@@ -13,7 +13,8 @@ export interface OptionDrawerProps {
 
 export function OptionDrawer({ onClose, children }: OptionDrawerProps) {
   const closeButton = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
+  // In the commit, so keys pressed once the drawer shows already reach it.
+  useLayoutEffect(() => {
     const opener = document.activeElement as HTMLElement | null;
     closeButton.current?.focus();
     return () => opener?.focus();

@@ -1,6 +1,6 @@
 // "App Settings": launch URL, start strategy and theme. Save stores and
 // applies all three; Cancel and Escape leave everything as it was.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { checkLaunchUrl, STRATEGY_PAGES, type StrategyId } from '../shell/settings';
 import type { ThemeChoice } from '../shell/theme';
 import { useEscape } from '../shell/useEscape';
@@ -48,7 +48,8 @@ export function SettingsDialog({ initial, onSave, onCancel }: SettingsDialogProp
     }
   };
 
-  useEffect(() => {
+  // In the commit, so what is typed once the dialog shows lands in the field.
+  useLayoutEffect(() => {
     urlField.current?.focus();
   }, []);
   useEscape(true, onCancel);

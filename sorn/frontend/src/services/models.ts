@@ -1,18 +1,22 @@
 // The front end's models of what the native core sends, each with the reader
-// that builds it from JSON by explicit keys.
-import { bool, int, json, list, num, optional, orDefault, record, text, type Reader } from './read';
+// that builds it from JSON by explicit keys. A key missing from the JSON
+// leaves the member's default; a present key of the wrong kind is refused.
+import { bool, int, json, list, num, optional, orDefault, record, text, uint, type Reader } from './read';
 
-// Replies read by the console pages leave a missing key at its default.
 const textOr = orDefault(text, '');
 const intOr = orDefault(int, 0);
+const uintOr = orDefault(uint, 0);
 const boolOr = orDefault(bool, false);
+const jsonOr = orDefault(json, null);
+// A fresh empty list each time: a reader's default is never shared.
+const listOr = <T>(read: Reader<T>): Reader<T[]> => (v, where) => (v === undefined ? [] : list(read)(v, where));
 
 export interface ConnectionStatus {
   connected: boolean;
   cdpPort?: number;
 }
 export const readConnectionStatus = record<ConnectionStatus>('ConnectionStatus', {
-  connected: ['connected', bool],
+  connected: ['connected', boolOr],
   cdpPort: ['cdp_port', optional(int)],
 });
 
@@ -22,9 +26,9 @@ export interface LaunchChromeResult {
   message: string;
 }
 export const readLaunchChromeResult = record<LaunchChromeResult>('LaunchChromeResult', {
-  success: ['success', bool],
+  success: ['success', boolOr],
   cdpPort: ['cdp_port', optional(int)],
-  message: ['message', text],
+  message: ['message', textOr],
 });
 
 export interface Choice {
@@ -55,30 +59,31 @@ export interface StrategyDefinition {
   wsBehavior: string;
   options: OptionDefinition[];
 }
-const readChoice = record<Choice>('Choice', { value: ['value', text], label: ['label', text] });
+const readChoice = record<Choice>('Choice', { value: ['value', textOr], label: ['label', textOr] });
 const readOptionType = record<OptionType>('OptionType', {
-  type: ['type', text],
+  type: ['type', textOr],
   min: ['min', optional(num)],
   max: ['max', optional(num)],
   step: ['step', optional(num)],
   choices: ['choices', optional(list(readChoice))],
 });
 const readOptionDefinition = record<OptionDefinition>('OptionDefinition', {
-  key: ['key', text],
-  label: ['label', text],
-  optionType: ['option_type', readOptionType],
-  default: ['default', json],
+  key: ['key', textOr],
+  label: ['label', textOr],
+  optionType: ['option_type', orDefault(readOptionType, { type: '' })],
+  default: ['default', jsonOr],
   hint: ['hint', optional(text)],
-  required: ['required', bool],
-  visible: ['visible', bool],
+  required: ['required', boolOr],
+  // As the core's own definition: an option is shown unless it says otherwise.
+  visible: ['visible', orDefault(bool, true)],
 });
 export const readStrategyDefinition = record<StrategyDefinition>('StrategyDefinition', {
-  id: ['id', text],
-  name: ['name', text],
-  description: ['description', text],
-  httpBehavior: ['http_behavior', text],
-  wsBehavior: ['ws_behavior', text],
-  options: ['options', list(readOptionDefinition)],
+  id: ['id', textOr],
+  name: ['name', textOr],
+  description: ['description', textOr],
+  httpBehavior: ['http_behavior', textOr],
+  wsBehavior: ['ws_behavior', textOr],
+  options: ['options', listOr(readOptionDefinition)],
 });
 
 export interface AttachedTargetInfo {
@@ -168,14 +173,14 @@ export interface WorkflowConfig {
 export const readWorkflowConfig = record<WorkflowConfig>('WorkflowConfig', {
   flows: [
     'flows',
-    list(
+    listOr(
       record<FlowStep>('FlowStep', {
-        action: ['action', text],
-        target: ['target', text],
-        targetIndex: ['target_index', int],
-        selector: ['selector', text],
-        before: ['before', int],
-        after: ['after', int],
+        action: ['action', orDefault(text, 'click')],
+        target: ['target', textOr],
+        targetIndex: ['target_index', intOr],
+        selector: ['selector', textOr],
+        before: ['before', uintOr],
+        after: ['after', uintOr],
       }),
     ),
   ],
@@ -205,14 +210,14 @@ export interface FlowStepResult {
   executionTimeMs: number;
 }
 export const readFlowStepResult = record<FlowStepResult>('FlowStepResult', {
-  stepIndex: ['step_index', int],
-  success: ['success', bool],
+  stepIndex: ['step_index', intOr],
+  success: ['success', boolOr],
   error: ['error', optional(text)],
   matchedTargetId: ['matched_target_id', optional(text)],
   matchedTargetUrl: ['matched_target_url', optional(text)],
   x: ['x', optional(num)],
   y: ['y', optional(num)],
-  executionTimeMs: ['execution_time_ms', int],
+  executionTimeMs: ['execution_time_ms', uintOr],
 });
 export interface WorkflowResult {
   success: boolean;
@@ -223,11 +228,11 @@ export interface WorkflowResult {
   abortReason?: string;
 }
 export const readWorkflowResult = record<WorkflowResult>('WorkflowResult', {
-  success: ['success', bool],
-  completedSteps: ['completed_steps', int],
-  totalSteps: ['total_steps', int],
-  stepResults: ['step_results', orDefault(list(readFlowStepResult), [])],
-  totalExecutionTimeMs: ['total_execution_time_ms', int],
+  success: ['success', boolOr],
+  completedSteps: ['completed_steps', intOr],
+  totalSteps: ['total_steps', intOr],
+  stepResults: ['step_results', listOr(readFlowStepResult)],
+  totalExecutionTimeMs: ['total_execution_time_ms', uintOr],
   abortReason: ['abort_reason', optional(text)],
 });
 
@@ -241,12 +246,12 @@ export interface ParseResult {
   timestamp: string;
 }
 export const readParseResult = record<ParseResult>('ParseResult', {
-  parserType: ['parser_type', text],
-  strategy: ['strategy', text],
-  url: ['url', text],
-  contentLength: ['content_length', int],
-  data: ['data', json],
-  timestamp: ['timestamp', text],
+  parserType: ['parser_type', textOr],
+  strategy: ['strategy', textOr],
+  url: ['url', textOr],
+  contentLength: ['content_length', intOr],
+  data: ['data', jsonOr],
+  timestamp: ['timestamp', textOr],
 });
 export interface WsRegistryUpdatedEvent {
   targetId: string;
@@ -281,8 +286,8 @@ export interface WorkflowProgressEvent {
   status: string;
 }
 export const readWorkflowProgressEvent = record<WorkflowProgressEvent>('WorkflowProgressEvent', {
-  currentStep: ['current_step', int],
-  totalSteps: ['total_steps', int],
+  currentStep: ['current_step', intOr],
+  totalSteps: ['total_steps', intOr],
   stepResult: ['step_result', optional(readFlowStepResult)],
   status: ['status', textOr],
 });

@@ -21,6 +21,8 @@ export const bool: Reader<boolean> = (v, where) => (typeof v === 'boolean' ? v :
 export const num: Reader<number> = (v, where) =>
   typeof v === 'number' && Number.isFinite(v) ? v : expected('a number', v, where);
 export const int: Reader<number> = (v, where) => (Number.isInteger(v) ? (v as number) : expected('an integer', v, where));
+export const uint: Reader<number> = (v, where) =>
+  Number.isInteger(v) && (v as number) >= 0 ? (v as number) : expected('a whole number of 0 or more', v, where);
 export const json: Reader<unknown> = (v) => v;
 export const nothing: Reader<null> = () => null;
 

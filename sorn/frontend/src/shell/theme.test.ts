@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { themeIsDark } from './theme';
+import { storedTheme, THEME_KEY, themeIsDark } from './theme';
 import { checkLaunchUrl } from './settings';
 
 describe('theme', () => {
@@ -13,6 +13,22 @@ describe('theme', () => {
     ['', true, false],
   ])('%j with the system dark=%s is dark=%s', (theme, prefersDark, dark) => {
     expect(themeIsDark(theme, prefersDark)).toBe(dark);
+  });
+});
+
+describe('stored theme', () => {
+  it.each([
+    [null, 'system'],
+    ['system', 'system'],
+    ['dark', 'dark'],
+    ['light', 'light'],
+    ['blue', 'light'],
+    ['Dark', 'light'],
+    ['', 'light'],
+  ])('%j reads as %j', (stored, choice) => {
+    if (stored === null) localStorage.removeItem(THEME_KEY);
+    else localStorage.setItem(THEME_KEY, stored);
+    expect(storedTheme()).toBe(choice);
   });
 });
 

@@ -10,9 +10,11 @@ export function systemPrefersDark(): boolean {
   return window.matchMedia(DARK_QUERY).matches;
 }
 
+// Absent is "system"; a text other than the three choices counts as light.
 export function storedTheme(): ThemeChoice {
   const stored = localStorage.getItem(THEME_KEY);
-  return stored === 'light' || stored === 'dark' ? stored : 'system';
+  if (stored === null) return 'system';
+  return stored === 'dark' || stored === 'system' ? stored : 'light';
 }
 
 // Any text other than "dark" and "system" counts as light.

@@ -1,8 +1,9 @@
-import { useEffect } from 'preact/hooks';
+import { useLayoutEffect } from 'preact/hooks';
 
-// Calls `close` on Escape while `active`.
+// Calls `close` on Escape while `active`. Bound in the commit that shows what
+// it closes: an Escape pressed as soon as that is on screen is not lost.
 export function useEscape(active: boolean, close: () => void): void {
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!active) return;
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') {

@@ -93,7 +93,7 @@ describe('evo page on the recorded stream', () => {
     expect(await card.locator('.game-id').textContent()).toBe('Game #g1');
     expect(await card.locator('.box-result').textContent()).toBe('resultBANKER');
     expect(await card.getByText('COMPLETE').count()).toBe(1);
-    expect(await roadDrawn(page, '#panel-tbl1 canvas')).toBe(true);
+    await expect.poll(() => roadDrawn(page, '#panel-tbl1 canvas')).toBe(true);
     expect(await page.locator('.table-counts').textContent()).toBe('(1 active / 1 total)');
     expect(await page.getByText('1,000', { exact: true }).count()).toBe(2);
   });
@@ -188,7 +188,7 @@ describe('evo page', () => {
     const lines: string[] = [];
     t.session.page.on('console', (m) => lines.push(m.text()));
     await open('/strategy/evo');
-    expect(lines).toContain('[StrategyEvo] LoadStrategyOptions error: store closed');
+    await expect.poll(() => lines).toContain('[StrategyEvo] LoadStrategyOptions error: store closed');
   });
 });
 
@@ -209,7 +209,7 @@ describe('prog page', () => {
     const card = page.locator('#panel-25');
     expect(await card.locator('.game-id').textContent()).toBe('Game #G7');
     expect(await card.locator('.player-total').textContent()).toBe('0');
-    expect(await roadDrawn(page, '#panel-25 canvas')).toBe(true);
+    await expect.poll(() => roadDrawn(page, '#panel-25 canvas')).toBe(true);
     expect(await page.locator('.table-counts').textContent()).toBe('(2 active / 3 total)');
     await emit(page, { filter: 'multitable', command: 'tablesorder', count: 1, table_ids: ['501'] });
     expect(await page.locator('.table-counts').textContent()).toBe('(1 active / 3 total)');

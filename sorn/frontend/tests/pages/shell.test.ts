@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import type { Page } from '@sorn/page-tests';
 import { errorLines, usePageTest } from './support';
 
 const t = usePageTest();
@@ -77,20 +78,35 @@ describe('theme', () => {
     expect(await page.evaluate(() => window.__cdpMonitor!.getTheme!())).toBe('system');
   });
 
-  it('keeps a stored "light" across a reload and a system change', async () => {
+  it.each(['light', 'blue'])('keeps a stored %j light across a reload and system changes', async (stored) => {
     const { page } = t.session;
     await page.emulateMedia({ colorScheme: 'dark' });
     await page.goto(t.session.url('/strategy/prog'));
-    await page.evaluate(() => window.__cdpMonitor!.setTheme!('light'));
+    await page.evaluate((theme) => window.__cdpMonitor!.setTheme!(theme), stored);
     await page.reload();
     await page.getByRole('heading', { level: 1 }).waitFor();
     const dark = () => page.evaluate(() => document.documentElement.classList.contains('dark'));
     expect(await dark()).toBe(false);
-    await page.emulateMedia({ colorScheme: 'light' });
-    await page.emulateMedia({ colorScheme: 'dark' });
-    expect(await dark()).toBe(false);
+    expect(await page.evaluate(() => window.__cdpMonitor!.getTheme!())).toBe('light');
+    for (const scheme of ['light', 'dark'] as const) {
+      await systemTurns(page, scheme);
+      expect(await dark()).toBe(false);
+    }
   });
 });
+
+// Switches the system scheme and returns once the page has heard the change:
+// the page's own watch, registered earlier, has run by then.
+async function systemTurns(page: Page, scheme: 'light' | 'dark') {
+  await page.evaluate(() => {
+    const w = window as unknown as { __schemeHeard: Promise<void> };
+    w.__schemeHeard = new Promise((resolve) =>
+      matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => resolve(), { once: true }),
+    );
+  });
+  await page.emulateMedia({ colorScheme: scheme });
+  await page.evaluate(() => (window as unknown as { __schemeHeard: Promise<void> }).__schemeHeard);
+}
 
 describe('settings dialog', () => {
   it('opens on Ctrl+, with the URL focused and closes on Escape, giving focus back', async () => {

@@ -162,7 +162,7 @@ describe('Type-B sender and click', () => {
     t.bridge.answer('get_all_ws_registry', { reject: 'core busy' });
     await page.getByRole('button', { name: 'Refresh', exact: true }).click();
     await page.getByText('Failed to get registry: core busy').waitFor();
-    expect(errorLines(t.bridge)).toContain('Failed to get WS registry: core busy');
+    await expect.poll(() => errorLines(t.bridge)).toContain('Failed to get WS registry: core busy');
     expect(await page.getByRole('button', { name: /lobby/ }).count()).toBe(1);
     expect(await logText(page)).toContain('ERROR RefreshWsRegistry: core busy');
   });

@@ -34,7 +34,7 @@ describe('workflow card', () => {
     t.bridge.answer('validate_workflow_json', (args) => {
       const { jsonStr } = args as { jsonStr: string };
       if (jsonStr.includes('bad')) throw 'Invalid JSON: missing field `target` at line 1 column 20';
-      return SENT.config;
+      return { flows: [{ target: 'lobby' }] }; // the other keys at their defaults
     });
     const page = await open();
     const validate = page.getByRole('button', { name: 'Validate' });
@@ -92,7 +92,7 @@ describe('workflow card', () => {
     await page.getByRole('button', { name: 'Execute Workflow' }).click();
     const held = await t.bridge.waitForHeld('execute_workflow');
     await t.bridge.emit('workflow:progress', progress(1, 3, 'running'));
-    expect(await page.locator('.bg-blue-500.h-2').getAttribute('style')).toBe('width: 33%;');
+    await expect.poll(() => page.locator('.bg-blue-500.h-2').getAttribute('style')).toBe('width: 33%;');
     await page.getByRole('button', { name: 'Abort' }).click();
     await expect.poll(() => outcome(page)).toBe('Workflow aborted');
     held.resolve({ success: false, completed_steps: 1, total_steps: 3, step_results: [step({})], total_execution_time_ms: 40, abort_reason: 'Aborted by user' });
@@ -115,11 +115,13 @@ describe('workflow card', () => {
     const url = `http://127.0.0.1/${'p'.repeat(34)}`;
     expect(url.length).toBe(51);
     await t.bridge.emit('workflow:progress', progress(0, 2, 'step_completed', step({ matched_target_url: url })));
-    await t.bridge.emit('workflow:progress', progress(1, 2, 'step_completed', step({ step_index: 1, x: null, y: null, execution_time_ms: 2 })));
+    // A step result without its time is shown, with the time at 0.
+    const { execution_time_ms: _time, ...untimed } = step({ step_index: 1, x: null, y: null });
+    await t.bridge.emit('workflow:progress', progress(1, 2, 'step_completed', untimed));
     await t.bridge.emit('workflow:progress', progress(2, 2, 'step_failed', step({ step_index: 1, success: false, error: 'Target closed' })));
     await expect.poll(() => rows(page)).toEqual([
       `[0]\nOK - ${url.slice(0, 50)}... (12, 31)(8 ms)`,
-      '[1]\nOK - http://127.0.0.1/lobby (, )(2 ms)',
+      '[1]\nOK - http://127.0.0.1/lobby (, )(0 ms)',
       '[1]\nFAILED: Target closed(8 ms)',
     ]);
     expect(await page.getByText(`OK - ${url.slice(0, 50)}...`).getAttribute('title')).toBe(url);

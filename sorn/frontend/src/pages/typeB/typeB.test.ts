@@ -1,7 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import type { AttachedTargetInfo, FlowStepResult, ParseResult, UnifiedWsRegistryEntry, WorkflowResult } from '../../services/models';
 import { NativeInterop } from '../../services/nativeInterop';
-import { fakeShell } from '../../testing';
+import { installCdpMonitor } from '../../shell/cdpMonitor';
+import { fakeShell, settle } from '../../testing';
 import { appendLine, jsonText, logLine, show } from './debugLog';
 import { chooseClickTarget, chooseSocket, displayName, shortTargetId } from './targetNames';
 import { TypeBConsole } from './typeBConsole';
@@ -158,4 +159,58 @@ describe('workflow card texts', () => {
     [step({ matchedTargetUrl: 'u'.repeat(50) }), `OK - ${'u'.repeat(50)} (, )`],
     [step({ success: false, error: 'Element not found' }), 'FAILED: Element not found'],
   ])('step row %#', (s, text) => expect(stepRowText(s)).toBe(text));
+});
+
+describe('leaving the page', () => {
+  const EVENTS = ['parse_result', 'ws:registry_updated', 'target:attached', 'target:destroyed', 'workflow:progress'];
+  const entries = { count: 1, entries: [ws('T1', 'R1')] };
+  beforeEach(() => {
+    delete window.__cdpMonitor;
+  });
+
+  it('work that answers or arrives after leaving makes no native call', async () => {
+    const held: ((reply: Promise<unknown>) => void)[] = [];
+    const hold = () => new Promise((resolve) => held.push(resolve));
+    const answers: Record<string, unknown> = {
+      set_parse_strategy: 'type_b',
+      get_connection_status: { connected: true, cdp_port: 9333 },
+      get_all_ws_registry: entries,
+      get_all_attached_targets: [target('T1', 'page')],
+      log_from_frontend: null,
+    };
+    const shell = fakeShell(answers);
+    installCdpMonitor();
+    const page = new TypeBConsole(new NativeInterop(), () => {});
+    await page.start(() => {});
+    // A registry event and a connection report each start a refresh; both wait for the core.
+    answers.get_all_ws_registry = hold;
+    shell.emit('ws:registry_updated', { target_id: 'T1', request_id: 'R1', url: 'u', pattern_name: 'p' });
+    void page.onConnectionChanged(true, 9333);
+    await settle();
+    expect(held).toHaveLength(2);
+    await page.dispose();
+    const before = shell.calls.length;
+    // The core answers late, and an event delivered while leaving comes in.
+    held[0](Promise.reject('core gone'));
+    held[1](Promise.resolve(entries));
+    void page.onTargetAttached({ targetId: 'T1', sessionId: 'S1' });
+    void page.onWsRegistryUpdated({ targetId: 'T1', requestId: 'R1', patternName: 'p' });
+    await settle();
+    expect(shell.calls.slice(before)).toEqual([]);
+    for (const e of EVENTS) expect(shell.listenerCount(e), e).toBe(0);
+  });
+
+  it.each(EVENTS)('leaving while the start subscribes to %s leaves no subscription behind', async (leaveAt) => {
+    const shell = fakeShell({ set_parse_strategy: 'type_b', get_connection_status: { connected: false, cdp_port: null } });
+    const monitor = installCdpMonitor();
+    const page = new TypeBConsole(new NativeInterop(), () => {});
+    const listen = monitor.listenEvent;
+    monitor.listenEvent = async (name, reference) => {
+      await listen(name, reference);
+      if (name === leaveAt) void page.dispose();
+    };
+    await page.start(() => {});
+    await settle();
+    for (const e of EVENTS) expect(shell.listenerCount(e), e).toBe(0);
+  });
 });

@@ -49,15 +49,21 @@ export class TypeBConsole {
   debugLogs: string[] = [];
   readonly workflow: WorkflowCardState;
 
-  private handles: (EventHandle | undefined)[] = [];
+  private handles: EventHandle[] = [];
+  // Set when the page is left: from then on no action calls the core, and
+  // work still under way stops at its next step.
   private disposed = false;
+  private readonly rerender: () => void;
 
   constructor(
     private readonly interop: NativeInterop,
-    private readonly rerender: () => void,
+    rerender: () => void,
     private readonly now: () => Date = () => new Date(),
   ) {
-    this.workflow = new WorkflowCardState(interop, (text) => this.addLog(text), rerender);
+    this.rerender = () => {
+      if (!this.disposed) rerender();
+    };
+    this.workflow = new WorkflowCardState(interop, (text) => this.addLog(text), this.rerender, () => !this.disposed);
   }
 
   addLog(text: string) {
@@ -65,13 +71,15 @@ export class TypeBConsole {
     this.rerender();
   }
 
-  // Resolves with whether the strategy answered (the option panel waits for it).
+  // Tells `onStrategySet` once the strategy answered (the option panel waits for it).
   async start(onStrategySet: () => void) {
     this.addLog('StrategyTypeB start sequence began');
     await this.interop.setParseStrategy('type_b');
+    if (this.disposed) return;
     this.addLog('Strategy set to type_b');
     onStrategySet();
     const status = await this.interop.getConnectionStatus();
+    if (this.disposed) return;
     this.isConnected = status.connected;
     this.cdpPort = status.cdpPort;
     this.addLog(`Connection status: ${show(status.connected)}, port: ${show(status.cdpPort)}`);
@@ -87,13 +95,14 @@ export class TypeBConsole {
       ['workflow:progress', (i) => i.listenEvent('workflow:progress', readWorkflowProgressEvent, (e) => this.workflow.onProgress(e))],
     ];
     for (const [, subscribe] of subscriptions) {
-      // Left while starting: no subscription outlives the page.
       if (this.disposed) return;
-      this.handles.push(await subscribe(this.interop));
-    }
-    if (this.disposed) {
-      await this.dispose();
-      return;
+      const handle = await subscribe(this.interop);
+      // Left while subscribing: no subscription outlives the page.
+      if (this.disposed) {
+        await handle.dispose();
+        return;
+      }
+      this.handles.push(handle);
     }
     this.addLog('Event listeners registered (parse_result, ws:registry_updated, target:attached, target:destroyed, workflow:progress)');
   }
@@ -103,10 +112,11 @@ export class TypeBConsole {
     this.disposed = true;
     const handles = this.handles;
     this.handles = [];
-    for (const handle of handles) await handle?.dispose();
+    for (const handle of handles) await handle.dispose();
   }
 
   async refreshWsRegistry() {
+    if (this.disposed) return;
     this.addLog('★★ RefreshWsRegistry started (unified - all targets)');
     this.isRefreshingRegistry = true;
     this.sendResultMessage = '';
@@ -114,6 +124,7 @@ export class TypeBConsole {
     try {
       this.addLog('Calling NativeInterop.GetAllWsRegistry()...');
       const result = await this.interop.getAllWsRegistry();
+      if (this.disposed) return;
       this.addLog(`★★ GetAllWsRegistry RESULT: count=${result.count}, entries.Count=${result.entries?.length ?? 0}`);
       if (!result.entries) this.addLog('WARNING: result.Entries is NULL');
       this.wsRegistry = result.entries ?? [];
@@ -129,6 +140,7 @@ export class TypeBConsole {
       else if (choice.why === 'first') this.addLog(`Auto-selected WS (first): target=${shortTargetId(choice.entry!.targetId)}`);
       else this.addLog('No WS entries to select');
     } catch (error) {
+      if (this.disposed) return;
       this.addLog(`ERROR RefreshWsRegistry: ${errorText(error)}`);
       this.addLog(` StackTrace: ${errorStack(error)}`);
       await this.interop.log('error', `Failed to get WS registry: ${errorText(error)}`).catch(() => {});
@@ -142,6 +154,7 @@ export class TypeBConsole {
   }
 
   selectWs(entry: UnifiedWsRegistryEntry) {
+    if (this.disposed) return;
     this.addLog(`SelectWsInstance: ${socketName(entry)}`);
     this.selectedWs = entry;
     this.sendResultMessage = '';
@@ -149,6 +162,7 @@ export class TypeBConsole {
   }
 
   async sendMessage() {
+    if (this.disposed) return;
     const ws = this.selectedWs;
     const message = this.messageToSend;
     this.addLog(`SendMessage: selectedWs=${ws ? socketName(ws) : 'null'}, msgLen=${message.length}`);
@@ -176,6 +190,7 @@ export class TypeBConsole {
   }
 
   async refreshTargets() {
+    if (this.disposed) return;
     this.addLog('★ RefreshTargets started');
     this.isRefreshingTargets = true;
     this.clickResultMessage = '';
@@ -199,6 +214,7 @@ export class TypeBConsole {
   }
 
   async executeClick() {
+    if (this.disposed) return;
     const targetId = this.selectedClickTargetId;
     const selector = this.clickSelector;
     this.addLog(`★ ExecuteClick: target=${firstEight(targetId)}..., selector=${selector}`);
@@ -234,6 +250,7 @@ export class TypeBConsole {
   }
 
   async onWsRegistryUpdated(event: { targetId: string; requestId: string; patternName: string }) {
+    if (this.disposed) return;
     this.addLog(`★ WsRegistryUpdated: target=${firstEight(event.targetId)}..., requestId=${event.requestId}, pattern=${event.patternName}`);
     if (!this.isConnected) return;
     this.addLog('Auto-refreshing WS registry due to update event (any target)...');
@@ -245,11 +262,13 @@ export class TypeBConsole {
   }
 
   async onTargetAttached(event: { targetId: string; sessionId: string }) {
+    if (this.disposed) return;
     this.addLog(`★ TargetAttached: target=${firstEight(event.targetId)}..., session=${firstEight(event.sessionId)}...`);
     await this.autoRefreshTargets('Auto-refreshing targets due to attach event...');
   }
 
   async onTargetDestroyed(event: { targetId: string }) {
+    if (this.disposed) return;
     this.addLog(`★ TargetDestroyed: target=${firstEight(event.targetId)}...`);
     await this.autoRefreshTargets('Auto-refreshing targets due to destroy event...');
   }
@@ -265,6 +284,7 @@ export class TypeBConsole {
   }
 
   async onConnectionChanged(connected: boolean, cdpPort: number | undefined) {
+    if (this.disposed) return;
     this.addLog(`★ OnConnectionChanged: ${show(connected)}, port: ${show(cdpPort)}`);
     this.isConnected = connected;
     this.cdpPort = cdpPort;
@@ -289,6 +309,7 @@ export class TypeBConsole {
   }
 
   async debugCheckJsRegistry() {
+    if (this.disposed) return;
     this.addLog('=== DEBUG: Checking JS registry directly ===');
     const ws = this.selectedWs;
     if (!ws) {
@@ -299,6 +320,7 @@ export class TypeBConsole {
     try {
       this.addLog('Executing JS check script...');
       this.addLog(`JS Check Result: ${jsonText(await this.interop.evaluate(ws.targetId, CHECK_EXPRESSION))}`);
+      if (this.disposed) return;
       this.addLog('Executing JS registry details script...');
       this.addLog(`Registry Details: ${jsonText(await this.interop.evaluate(ws.targetId, DETAILS_EXPRESSION))}`);
     } catch (error) {

@@ -22,6 +22,8 @@ export class WorkflowCardState {
     private readonly interop: NativeInterop,
     private readonly addLog: (text: string) => void,
     private readonly rerender: () => void,
+    // False once the page is left: its actions then call the core no more.
+    private readonly alive: () => boolean,
   ) {}
 
   setJson(text: string) {
@@ -35,6 +37,7 @@ export class WorkflowCardState {
   }
 
   async validate() {
+    if (!this.alive()) return;
     this.addLog('★ ValidateWorkflowJson');
     this.jsonError = undefined;
     const reply = await this.interop.validateWorkflowJson(this.json);
@@ -51,6 +54,7 @@ export class WorkflowCardState {
   }
 
   async execute() {
+    if (!this.alive()) return;
     this.addLog('★ ExecuteWorkflow started');
     this.jsonError = undefined;
     this.stepResults = [];
@@ -87,6 +91,7 @@ export class WorkflowCardState {
   }
 
   async abort() {
+    if (!this.alive()) return;
     this.addLog('★ AbortWorkflow');
     try {
       await this.interop.abortWorkflow();
