@@ -175,9 +175,11 @@ describe('settings', () => {
       'rgba(0, 0, 0, 0)',
     ]);
     await close.click();
+    // The panel goes with the next render: reopen only once it has gone.
+    await port.waitFor({ state: 'detached' });
     await page.locator('button[aria-label="settings"]').click();
     await port.waitFor();
-    expect(await port.locator('xpath=..').locator('.badge').count()).toBe(0);
+    await expect.poll(() => port.locator('xpath=..').locator('.badge').count()).toBe(0);
   });
 });
 
