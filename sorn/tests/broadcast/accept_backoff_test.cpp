@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -67,6 +68,31 @@ class HeldPauses {
 
 int tcp_socket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 
+// A client that connects and never speaks: its connection waits for an
+// accept. Its socket is made before descriptors are used up, so connecting
+// needs none: a descriptor freed for it could be taken first by an accept
+// of the listener.
+class WaitingClient {
+ public:
+  WaitingClient() : fd_(tcp_socket()) {}
+  ~WaitingClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WaitingClient(const WaitingClient&) = delete;
+  WaitingClient& operator=(const WaitingClient&) = delete;
+
+  bool connect(std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return fd_ >= 0 && ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
 // Lowers the process's descriptor limit and opens descriptors until none is
 // left; puts the limit back and closes them when it goes.
 class DescriptorsUsedUp {
@@ -90,19 +116,6 @@ class DescriptorsUsedUp {
 
   bool exhausted() const { return exhausted_; }
 
-  // Gives up one descriptor to a client that connects to `port`: its
-  // connection waits for an accept, and no descriptor is left for that.
-  bool connect_waiting_client(std::uint16_t port) {
-    ::close(open_.back());
-    open_.back() = tcp_socket();
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return open_.back() >= 0 &&
-           ::connect(open_.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  }
-
  private:
   rlimit saved_{};
   std::vector<int> open_;
@@ -120,11 +133,17 @@ TEST(AcceptBackoff, OutOfDescriptorsEachRetryWaitsForAGrowingPauseAndServiceResu
   HeldPauses pauses(runtime.executor());
   runtime.spawn(run_broadcast_listener(port, socket, context, pauses.pause()));
   ASSERT_TRUE(logs.wait_for("[WsBroadcast] Server listening on"));
+  // An accept takes a descriptor number for the length of the call, even
+  // when none waits: using descriptors up while the listener's first accept
+  // runs leaves one free. The frame thread runs tasks in order: once this one
+  // ran, that accept is over and the listener waits for a connection.
+  runtime.block_on([]() -> asio::awaitable<void> { co_return; }());
 
+  auto waiting = std::make_unique<WaitingClient>();
   {
     DescriptorsUsedUp used_up;
     ASSERT_TRUE(used_up.exhausted());
-    ASSERT_TRUE(used_up.connect_waiting_client(port));
+    ASSERT_TRUE(waiting->connect(port));
     // One accept per pause let go: a retry never comes before its pause ended.
     const Lengths expected{100ms, 200ms, 400ms, 800ms, 1000ms, 1000ms};
     for (std::size_t tries = 1; tries <= expected.size(); ++tries) {
@@ -132,7 +151,7 @@ TEST(AcceptBackoff, OutOfDescriptorsEachRetryWaitsForAGrowingPauseAndServiceResu
       if (tries < expected.size()) pauses.release();
     }
   }
-  // Descriptors are free again: the waiting connection is taken.
+  // Descriptors are free again: the waiting connection, still open, is taken.
   pauses.release();
   ASSERT_TRUE(logs.wait_for("[WsBroadcast] Accepting again after 6 failed accepts"));
   EXPECT_EQ(logs.lines_with("[WsBroadcast] Accept failed: "),
@@ -146,7 +165,8 @@ TEST(AcceptBackoff, OutOfDescriptorsEachRetryWaitsForAGrowingPauseAndServiceResu
 
   socket->close();
   EXPECT_TRUE(logs.wait_for("[WsBroadcast] Server shutting down"));
-  // The waiting client left before it was taken; the new one leaves now.
+  // The waiting client never sent its handshake; both leave now.
+  waiting.reset();
   client.reset();
   EXPECT_TRUE(logs.wait_for("[WsBroadcast] WebSocket handshake failed for "));
   EXPECT_TRUE(logs.wait_for("[WsBroadcast] Handler for "));
