@@ -1,6 +1,7 @@
 #include "sorn/src/analyzer/strategy/strategy_tasks.hpp"
 
 #include "common/async/serial_executor.hpp"
+#include "common/core/exception_text.hpp"
 #include "common/log/log.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -13,14 +14,8 @@ void spawn_task(boost::asio::any_io_executor executor, boost::asio::awaitable<vo
                 std::string_view log_target) {
   boost::asio::co_spawn(sorn::async::serial_executor(std::move(executor)), std::move(task),
                         [tag, log_target](std::exception_ptr failure) {
-                          if (!failure) return;
-                          try {
-                            std::rethrow_exception(failure);
-                          } catch (const std::exception& e) {
-                            SORN_LOG_ERROR(log_target, "{} Task failed: {}", tag, e.what());
-                          } catch (...) {
-                            SORN_LOG_ERROR(log_target, "{} Task failed: unknown exception", tag);
-                          }
+                          if (failure)
+                            SORN_LOG_ERROR(log_target, "{} Task failed: {}", tag, sorn::exception_text(failure));
                         });
 }
 

@@ -1,5 +1,6 @@
 #include "sorn/src/infrastructure/ws_broadcast/spawn_detached.hpp"
 
+#include "common/core/exception_text.hpp"
 #include "common/log/log.hpp"
 #include "sorn/src/infrastructure/ws_broadcast/signal_queue.hpp"
 
@@ -11,14 +12,7 @@ namespace sorn_lib::infrastructure::ws_broadcast {
 
 void spawn_detached(boost::asio::any_io_executor executor, boost::asio::awaitable<void> task) {
   boost::asio::co_spawn(std::move(executor), std::move(task), [](std::exception_ptr failure) {
-    if (!failure) return;
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-      SORN_LOG_ERROR(kLogTarget, "[WsBroadcast] Task failed: {}", e.what());
-    } catch (...) {
-      SORN_LOG_ERROR(kLogTarget, "[WsBroadcast] Task failed: unknown exception");
-    }
+    if (failure) SORN_LOG_ERROR(kLogTarget, "[WsBroadcast] Task failed: {}", sorn::exception_text(failure));
   });
 }
 
