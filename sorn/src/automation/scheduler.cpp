@@ -13,7 +13,6 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include <algorithm>
 #include <optional>
 
 namespace sorn_lib::automation {
@@ -98,14 +97,24 @@ asio::awaitable<Wake> wait_for_due(LoopState& loop, std::chrono::nanoseconds wai
   co_return loop.stop.get() ? Wake::ended : Wake::due;
 }
 
+// How far the wall clock may stand behind the time just due and the search
+// still start from that time. The wait runs on the steady clock: a wall
+// clock set back a little meanwhile reads earlier than the time just due,
+// which must not come round again. A larger step back (a clock corrected by
+// hours) searches from now, or the loop would stay quiet for the whole step.
+constexpr auto kSetBackKept = 5min;
+
+sorn::time::SystemTime search_start(sorn::time::SystemTime now, std::optional<sorn::time::SystemTime> last_due) {
+  if (last_due && *last_due > now && *last_due - now <= kSetBackKept) return *last_due;
+  return now;
+}
+
 asio::awaitable<void> scheduler_loop(LoopState loop) {
   const auto executor = co_await asio::this_coro::executor;
-  // The wait runs on the steady clock: a wall clock set back meanwhile
-  // reads earlier than the time just due, which must not come round again.
   std::optional<sorn::time::SystemTime> last_due;
   for (;;) {
     const sorn::time::SystemTime now = loop.clock->now();
-    const auto due = loop.schedule.next_after(last_due ? std::max(now, *last_due) : now);
+    const auto due = loop.schedule.next_after(search_start(now, last_due));
     if (!due) {
       SORN_LOG_WARN(kTarget, "[Automation] No more scheduled times");
       break;

@@ -131,6 +131,19 @@ TEST(AutomationScheduler, WallClockSetBackDuringTheWaitRunsTheDueTimeOnce) {
   EXPECT_EQ(h.logs.count("[Automation] Next execution at 2026-03-10 10:10:00 (in 360s)"), 1u);
 }
 
+TEST(AutomationScheduler, WallClockSetBackByHoursSearchesFromNow) {
+  SchedulerHarness h("2026-03-10 10:02:30");
+  h.configure("0 */5 * * * *", "skip");
+  h.start();
+  h.advance(150s);  // 10:05:00: run 1
+  h.advance(100s);
+  h.clock->set_wall_back(9h);  // a clock on local time corrected during the wait for 10:10:00
+  h.advance(200s);             // the wait ends: run 2 with the wall clock at 01:10:00
+  h.advance(300s);             // 01:15:00: run 3
+  EXPECT_EQ(h.runs_started, 3);
+  EXPECT_EQ(h.logs.count("[Automation] Next execution at 2026-03-10 01:15:00 (in 300s)"), 1u);
+}
+
 struct PolicyCase {
   const char* policy;
   std::vector<std::string> lines;  // from the first due time on

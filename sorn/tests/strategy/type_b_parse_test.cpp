@@ -73,9 +73,9 @@ TEST(TypeBHttp, RefusesForeignFiltersAndBodiesThatAreNotJsonWithoutALogLine) {
   for (const std::string body : {"", "not json", "{\"a\":1} trailing", "\xff{}"}) {
     for (const Kind kind : {Kind::text, Kind::binary}) {
       sorn_test::LogCapture capture;
-      EXPECT_FALSE(strategy->parse_http("all_http", kUrl, payload_of(kind, body))) << body;
+      EXPECT_FALSE(strategy->parse_http("all_http", "https://h/b?JSESSIONID=s1&x=1", payload_of(kind, body))) << body;
       EXPECT_EQ(sorn_test::messages_starting(capture, "[Type-B]"),
-                std::vector<std::string>{"[Type-B] parse_http called - filter: all_http, url: " + std::string(kUrl)});
+                std::vector<std::string>{"[Type-B] parse_http called - filter: all_http, url: https://h/b?JSESSIONID=***&x=1"});
     }
   }
   sorn_test::LogCapture capture;
@@ -193,11 +193,12 @@ TEST(TypeBWs, LogsEntryAndFirstFiftyCharactersAndRefusesForeignFilters) {
   for (int i = 0; i < 60; ++i) long_text += "\xed\x95\x9c";
   sorn_test::LogCapture capture;
   const auto strategy = create_strategy("type_b");
-  ASSERT_TRUE(strategy->parse_ws("all_ws", "wss://h/s", payload_of(Kind::text, long_text)));
+  ASSERT_TRUE(strategy->parse_ws("all_ws", "wss://h/s?JSESSIONID=s1", payload_of(Kind::text, long_text)));
   EXPECT_EQ(sorn_test::messages_starting(capture, "[Type-B]"),
-            (std::vector<std::string>{"[Type-B] parse_ws called - filter: all_ws, url: wss://h/s, data_type: text",
-                                      "[Type-B] parse_ws called - url: wss://h/s, data_type: text, preview: " +
-                                          long_text.substr(0, 150)}));
+            (std::vector<std::string>{
+                "[Type-B] parse_ws called - filter: all_ws, url: wss://h/s?JSESSIONID=***, data_type: text",
+                "[Type-B] parse_ws called - url: wss://h/s?JSESSIONID=***, data_type: text, preview: " +
+                    long_text.substr(0, 150)}));
   EXPECT_FALSE(strategy->parse_ws("all_http", "wss://h/s", payload_of(Kind::json, "{}")));
   EXPECT_TRUE(sorn_test::logged(capture, "[Type-B] Unknown WS filter: all_http"));
 }

@@ -64,8 +64,10 @@ TEST(TypeCHttp, RefusesWithoutALogLineAndWarnsOnForeignFilters) {
   const auto strategy = create_strategy("type_c");
   for (const std::string body : {"", "nope", "\xff{\"id\":1}"}) {
     sorn_test::LogCapture capture;
-    EXPECT_FALSE(strategy->parse_http("custom_http", kUrl, payload_of(Kind::binary, body)));
-    EXPECT_EQ(sorn_test::messages_starting(capture, "[Type-C]").size(), 1u) << body;
+    EXPECT_FALSE(strategy->parse_http("custom_http", "https://h/c?JSESSIONID=s1", payload_of(Kind::binary, body)));
+    EXPECT_EQ(sorn_test::messages_starting(capture, "[Type-C]"),
+              std::vector<std::string>{"[Type-C] parse_http called - filter: custom_http, url: https://h/c?JSESSIONID=***"})
+        << body;
   }
   EXPECT_FALSE(type_c_with(R"({"http_target_fields":[]})")->parse_http("custom_http", kUrl,
                                                                        payload_of(Kind::json, R"({"id":1})")));
@@ -179,11 +181,12 @@ TEST(TypeCWs, LogsEntryAndPreviewAndWarnsOnForeignFilters) {
   sorn_test::LogCapture capture;
   const auto strategy = create_strategy("type_c");
   const std::string frame = std::string(60, 'x');
-  EXPECT_FALSE(strategy->parse_ws("custom_ws", "wss://h/s", payload_of(Kind::binary, frame)));
+  EXPECT_FALSE(strategy->parse_ws("custom_ws", "wss://h/s?JSESSIONID=s1", payload_of(Kind::binary, frame)));
   EXPECT_EQ(sorn_test::messages_starting(capture, "[Type-C]"),
             (std::vector<std::string>{
-                "[Type-C] parse_ws called - filter: custom_ws, url: wss://h/s, data_type: binary",
-                "[Type-C] parse_ws called - url: wss://h/s, data_type: binary_text, preview: " + std::string(50, 'x')}));
+                "[Type-C] parse_ws called - filter: custom_ws, url: wss://h/s?JSESSIONID=***, data_type: binary",
+                "[Type-C] parse_ws called - url: wss://h/s?JSESSIONID=***, data_type: binary_text, preview: " +
+                    std::string(50, 'x')}));
   EXPECT_FALSE(strategy->parse_ws("all_ws", "wss://h/s", payload_of(Kind::text, "ping")));
   EXPECT_TRUE(sorn_test::logged(capture, "[Type-C] Unknown WS filter: all_ws"));
 }

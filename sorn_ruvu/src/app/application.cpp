@@ -20,9 +20,11 @@ Application::Application(sorn::async::Runtime& runtime, std::shared_ptr<sorn::sh
 }
 
 Application::~Application() {
-  // Nothing the board started outlives the event loop: the socket command
+  // Nothing the board started outlives the event loop: the transfer threads
+  // (their transfers aborted by the exit sequence), the socket command
   // threads and readers are joined. The sockets are not closed first; they
   // go with the process.
+  state_->transfers.stop();
   state_->game.stop();
   state_->follow.stop();
 }
@@ -43,8 +45,8 @@ void Application::setup() {
   state_->load(std::move(settings_path), settings, events_);
 }
 
-// Transfers still running end at once, so stopping the runtime, which waits
-// for its blocking pool, does not wait out their time-outs.
+// Transfers still running end at once, so the end of the process does not
+// wait out their time-outs.
 void Application::exit_sequence() { net::abort_http_transfers(); }
 
 std::unique_ptr<sorn::shell::Application> make_application(sorn::async::Runtime& runtime,

@@ -3,8 +3,8 @@
 // driver: it reads the start-up switches, owns the board's state and wires
 // its commands and setup into the shell. The board has no exit sequence of
 // its own: its exit_sequence only aborts the HTTP transfers still running;
-// when the application is destroyed the socket threads are stopped and
-// joined.
+// when the application is destroyed the transfer and socket threads are
+// stopped and joined.
 #include "common/shell/application.hpp"
 #include "sorn_ruvu/src/app/board_state.hpp"
 

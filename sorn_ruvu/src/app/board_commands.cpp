@@ -20,19 +20,14 @@ Reply result_reply(sorn::Result<std::string> result) {
   return text_reply(std::move(*result));
 }
 
-// A socket call that the queue dropped unanswered: only at the end of the
-// process.
-constexpr const char* kAbandoned = "the command was abandoned";
-
-// Runs a call of `link` on its command queue, behind the calls made before
+// Runs a call of `link` on its command thread, behind the calls made before
 // it; the call is queued before the task first suspends, so calls keep the
 // order in which the commands came.
 template <class Work>
 boost::asio::awaitable<Reply> queued_reply(net::SocketLink& link, Work work) {
   auto executor = co_await boost::asio::this_coro::executor;
   auto done = co_await link.commands().run(executor, std::move(work));
-  if (!done) co_return sorn::fail(kAbandoned);
-  co_return result_reply(std::move(*done));
+  co_return result_reply(std::move(done));
 }
 
 // A connect lets the new connection's reader go only once the reply is on
@@ -42,7 +37,7 @@ boost::asio::awaitable<Reply> connect_reply(net::SocketLink& link, std::string u
   auto executor = co_await boost::asio::this_coro::executor;
   auto work = [&link, target = std::move(url)] { return link.open(target); };
   auto opened = co_await link.commands().run(executor, std::move(work));
-  if (!opened) co_return sorn::fail(kAbandoned);
+  if (!opened.ok()) co_return std::move(opened).take_error();
   if (opened->start_reading) boost::asio::post(executor, std::move(opened->start_reading));
   co_return result_reply(std::move(opened->reply));
 }
@@ -139,7 +134,7 @@ void register_board_commands(sorn::shell::CommandRouter& router, std::shared_ptr
   register_socket_commands(router, state);
   register_settings_commands(router, state);
   pattern_step::register_pattern_commands(router, state->engine);
-  register_http_commands(router);
+  register_http_commands(router, state);
   register_pattern_service_commands(router, state);
 }
 

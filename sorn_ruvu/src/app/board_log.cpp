@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -122,6 +123,9 @@ class FileSink {
 std::FILE* open_log_file(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
+  // A month's file made by an earlier version may still be readable by
+  // others; a failure here (a file of another owner) leaves it as it is.
+  (void)::fchmod(fd, 0600);
   std::FILE* file = ::fdopen(fd, "ab");
   if (file == nullptr) {
     int error = errno;

@@ -7,8 +7,10 @@
 #include "sorn_ruvu/src/app/app_settings.hpp"
 #include "sorn_ruvu/src/app/password_store.hpp"
 #include "sorn_ruvu/src/net/socket_link.hpp"
+#include "sorn_ruvu/src/net/work_threads.hpp"
 #include "sorn_ruvu/src/pattern_step/pattern_engine.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -16,6 +18,9 @@
 #include <string>
 
 namespace sorn_ruvu_lib::app {
+
+// Transfers at once; later ones wait for one of these threads.
+inline constexpr std::size_t kTransferThreads = 4;
 
 template <class T>
 struct Locked {
@@ -42,6 +47,11 @@ struct BoardState {
   net::SocketLink follow{net::kFollowSocketTexts, window};  // follow_socket + follow_running
   const std::optional<std::string> follow_url;  // "wss://{relay}/ws/quorl"
   const std::shared_ptr<pattern_step::PatternEngine> engine = std::make_shared<pattern_step::PatternEngine>();
+  // The HTTP transfers and the pattern fetch, up to 30 s each against a
+  // stalled server: a few threads of their own, so no other command's work
+  // waits behind them. Their calls must not keep the BoardState alive (its
+  // last release would then join the thread it runs on).
+  net::WorkThreads transfers{kTransferThreads};
   Locked<AppSettings> settings;
   const bool sample_mode;
 };

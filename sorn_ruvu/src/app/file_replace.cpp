@@ -26,13 +26,18 @@ bool write_all(int fd, std::string_view text) {
   return true;
 }
 
+std::string random_suffix() {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  return fmt::format(".{}.{:016x}.tmp", ::getpid(), random());
+}
+
 // A new file beside `path` under a name nobody else holds: O_EXCL refuses a
 // leftover (whose mode would stay) and a planted symbolic link alike.
-int create_temp(const std::filesystem::path& path, mode_t mode, std::filesystem::path& temp) {
-  thread_local std::mt19937_64 random{std::random_device{}()};
+int create_temp(const std::filesystem::path& path, mode_t mode, const TempSuffixes& suffixes,
+                std::filesystem::path& temp) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     temp = path;
-    temp += fmt::format(".{}.{:016x}.tmp", ::getpid(), random());
+    temp += suffixes ? suffixes() : random_suffix();
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -51,14 +56,15 @@ void sync_folder(const std::filesystem::path& path) {
 
 }  // namespace
 
-sorn::Result<void> replace_file(const std::filesystem::path& path, std::string_view text, mode_t mode) {
+sorn::Result<void> replace_file(const std::filesystem::path& path, std::string_view text, mode_t mode,
+                                const TempSuffixes& suffixes) {
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return sorn::fail(ec.message());
   }
   std::filesystem::path temp;
-  int fd = create_temp(path, mode, temp);
+  int fd = create_temp(path, mode, suffixes, temp);
   if (fd < 0) return sorn::fail(system_text(errno));
   bool written = write_all(fd, text) && ::fsync(fd) == 0;
   int error = errno;

@@ -8,13 +8,20 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace sorn_ruvu_lib::app {
 
+// Gives the suffix of each temporary name tried, appended to the file's
+// path; empty means ".<pid>.<random>.tmp". Tests fix it to know the names.
+using TempSuffixes = std::function<std::string()>;
+
 // `mode` is the new file's permission bits (before the umask). The temporary
 // file is created new (never a leftover, never through a symbolic link) with
 // that mode, so a 0600 file is never readable by others, not even in between.
-sorn::Result<void> replace_file(const std::filesystem::path& path, std::string_view text, mode_t mode = 0666);
+sorn::Result<void> replace_file(const std::filesystem::path& path, std::string_view text, mode_t mode = 0666,
+                                const TempSuffixes& suffixes = {});
 
 }  // namespace sorn_ruvu_lib::app

@@ -1,11 +1,13 @@
 // The pattern-search service as the page reaches it: its settings (never
 // the password itself) and the fetch, which takes the stored password when
-// the page passes none. Keyring calls and the fetch block for a bounded
-// time, so every command runs its work on the blocking pool.
+// the page passes none. Keyring calls block for a bounded time and run on
+// the blocking pool; the fetch, which may take its whole time-out, runs on
+// the transfer threads.
 #include "common/async/offload.hpp"
 #include "common/json/writer.hpp"
 #include "sorn_ruvu/src/app/board_commands.hpp"
 #include "sorn_ruvu/src/app/pattern_service.hpp"
+#include "sorn_ruvu/src/app/transfer_reply.hpp"
 #include "sorn_ruvu/src/net/http_client.hpp"
 
 #include <boost/json/object.hpp>
@@ -47,10 +49,13 @@ sorn::Result<std::string> save_service(const BoardState& state, const PatternSer
   return describe_service(state);
 }
 
-sorn::Result<std::string> fetch_with_stored_password(const BoardState& state, const std::string& url,
-                                                     const std::string& user, std::optional<std::string> password) {
-  if (!password || password->empty()) password = state.environment_password;
-  if (!password) password = state.passwords->find(url, user).password;
+// Takes no BoardState: it runs on the state's own transfer threads.
+sorn::Result<std::string> fetch_with_stored_password(PasswordStore& passwords,
+                                                     const std::optional<std::string>& environment_password,
+                                                     const std::string& url, const std::string& user,
+                                                     std::optional<std::string> password) {
+  if (!password || password->empty()) password = environment_password;
+  if (!password) password = passwords.find(url, user).password;
   if (!password) return sorn::fail("the pattern service password is not set");
   return net::fetch_patterns(url, user, *password);
 }
@@ -99,10 +104,11 @@ void register_pattern_service_commands(sorn::shell::CommandRouter& router, std::
       if (!text.ok()) co_return std::move(text).take_error();
       pass = std::move(*text);
     }
-    auto work = [state, target = std::move(*url), name = std::move(*user), secret = std::move(pass)] {
-      return fetch_with_stored_password(*state, target, name, secret);
+    auto work = [passwords = state->passwords, environment_password = state->environment_password,
+                 target = std::move(*url), name = std::move(*user), secret = std::move(pass)] {
+      return fetch_with_stored_password(*passwords, environment_password, target, name, secret);
     };
-    co_return co_await blocking_reply(std::move(work));
+    co_return co_await transfer_reply(state->transfers, std::move(work));
   });
 }
 

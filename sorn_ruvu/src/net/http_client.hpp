@@ -2,8 +2,9 @@
 // The board's HTTP on libcurl: the two general commands' bodies (envelope
 // replies) and the pattern fetch (Basic auth). Every transfer is bounded: a
 // connect time-out, a time-out for the whole exchange and a cap on the body,
-// so the calls block their thread for a known time at most and the commands
-// run them on the runtime's blocking pool (offload).
+// so the calls block their thread for a known time at most; the commands
+// run them on the board's transfer threads, never on the runtime's blocking
+// pool, which they would hold for up to 30 s.
 //
 // Only http and https are spoken, on redirects too. The proxy comes from the
 // environment; TLS is verified against the system roots, or SSL_CERT_FILE /

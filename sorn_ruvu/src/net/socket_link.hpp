@@ -13,7 +13,7 @@
 // in call order). A new connection's reader holds back until its connect
 // has been answered, so the page always reads "connected" before a frame.
 #include "common/core/result.hpp"
-#include "sorn_ruvu/src/net/command_queue.hpp"
+#include "sorn_ruvu/src/net/work_threads.hpp"
 #include "sorn_ruvu/src/net/ws_client_socket.hpp"
 
 #include <chrono>
@@ -88,7 +88,7 @@ class SocketLink {
   bool running() const;
 
   // Where the commands run these calls, one after another.
-  CommandQueue& commands() { return commands_; }
+  WorkThreads& commands() { return commands_; }
 
   // Stops the command queue (calls not yet started are dropped, the running
   // one finishes), clears the running flag and waits for the reader to end.
@@ -123,7 +123,7 @@ class SocketLink {
   std::shared_ptr<Running> running_ = std::make_shared<Running>();
   std::shared_ptr<Slot> slot_ = std::make_shared<Slot>();
   std::thread reader_;  // touched by the command queue's thread, and by stop() after it
-  CommandQueue commands_;
+  WorkThreads commands_{1};
 };
 
 }  // namespace sorn_ruvu_lib::net

@@ -114,6 +114,7 @@ TEST_F(BoardLogInstall, DebugLevelWithoutConsoleAppendsToTheMonthFile) {
   auto file = dir.path() / "logs" / sorn_ruvu_lib::app::log_file_name(system_clock::now());
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file) << "earlier run\n";
+  std::filesystem::permissions(file, std::filesystem::perms(0644));
 
   testing::internal::CaptureStdout();
   sorn_ruvu_lib::app::init_board_logging();
@@ -122,6 +123,10 @@ TEST_F(BoardLogInstall, DebugLevelWithoutConsoleAppendsToTheMonthFile) {
 
   std::string logged = read(file);
   EXPECT_EQ(logged.rfind("earlier run\n", 0), 0u);
+  // A file made readable by others before is private from now on.
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_NE(logged.find("] [DEBUG] sorn_ruvu_lib: Initialized logging successfully.\n"), std::string::npos);
   EXPECT_NE(logged.find("] [DEBUG] sorn_ruvu_lib: Sample mode enabled\n"), std::string::npos);
 }

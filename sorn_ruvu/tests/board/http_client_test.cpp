@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -254,6 +257,46 @@ TEST_F(Fetch, CommandRunsAsATask) {
   EXPECT_EQ(board.text("fetch_patterns", boost::json::serialize(args)), "[]");
   boost::json::object get_args{{"url", service.url("/")}, {"headers", "{}"}};
   EXPECT_EQ(board.text("http_get", boost::json::serialize(get_args)), R"({ "result": "[]" })");
+}
+
+// Transfers stalled on a server that never answers hold no thread that other
+// commands need: the keyring command (on the blocking pool) is answered
+// while both are still pending.
+TEST_F(Fetch, StalledTransfersHoldUpNoOtherCommand) {
+  board_test::ScopedEnv no_bus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"};
+  std::promise<sorn::shell::Reply> got, fetched;
+  std::optional<LoopbackHttpServer> stalled;
+  stalled.emplace(
+      [](const HttpExchange&) {
+        HttpAnswer answer;
+        answer.hang = true;
+        return answer;
+      },
+      &cert);
+  board_test::CommandHarness board(dir.path() / "settings.json");
+  auto got_reply = got.get_future();
+  auto fetched_reply = fetched.get_future();
+  boost::json::object get_args{{"url", stalled->url("/get")}, {"headers", "{}"}};
+  board.router.invoke("http_get", get_args, [&](sorn::shell::Reply reply) { got.set_value(std::move(reply)); });
+  boost::json::object fetch_args{{"url", stalled->url("/fetch")}, {"user", "u"}, {"pass", "p"}};
+  board.router.invoke("fetch_patterns", fetch_args,
+                      [&](sorn::shell::Reply reply) { fetched.set_value(std::move(reply)); });
+  for (int i = 0; i < 500 && stalled->requests().size() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(stalled->requests().size(), 2u);
+
+  EXPECT_EQ(board.text("get_pattern_service"), R"({"url":"","user":"","has_password":false,"session_only":true})");
+  EXPECT_EQ(got_reply.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  EXPECT_EQ(fetched_reply.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+  // The server goes away: both transfers end with their failure.
+  stalled.reset();
+  ASSERT_EQ(got_reply.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  ASSERT_EQ(fetched_reply.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  auto get_reply = got_reply.get();
+  ASSERT_TRUE(get_reply.ok());
+  EXPECT_TRUE(boost::json::parse(get_reply->as_string()).as_object().contains("error")) << get_reply->as_string();
+  EXPECT_FALSE(fetched_reply.get().ok());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "board/loopback_http_server.hpp"
 #include "board/scoped_env.hpp"
 #include "fixtures/test_certificate.hpp"
+#include "sorn_ruvu/src/app/file_replace.hpp"
 #include "sorn_ruvu/src/app/pattern_service.hpp"
 #include "sorn_ruvu/src/app/password_store.hpp"
 
@@ -69,23 +70,25 @@ TEST(PatternServiceFile, NeverWrittenThroughALeftoverOrALink) {
   board_test::TempDir dir;
   auto path = dir.path() / "pattern_service.json";
   auto victim = dir.path() / "victim.txt";
-  const std::string leftover = path.string() + "." + std::to_string(::getpid()) + ".tmp";
+  // The first name tried holds what was planted; the second is free.
+  const std::string planted = path.string() + ".first.tmp";
+  const auto suffixes = [tried = 0]() mutable { return ++tried == 1 ? ".first.tmp" : ".second.tmp"; };
   struct Case {
     const char* name;
     std::function<void()> plant;
   } cases[] = {
       {"leftover file", [&] {
-         std::ofstream(leftover) << "old";
-         std::filesystem::permissions(leftover, std::filesystem::perms(0644));
+         std::ofstream(planted) << "old";
+         std::filesystem::permissions(planted, std::filesystem::perms(0644));
        }},
-      {"link to another file", [&] { std::filesystem::create_symlink(victim, leftover); }},
+      {"link to another file", [&] { std::filesystem::create_symlink(victim, planted); }},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(path);
-    std::filesystem::remove(leftover);
+    std::filesystem::remove(planted);
     std::ofstream(victim) << "untouched";
     c.plant();
-    ASSERT_TRUE(write_pattern_service(path, {"https://a/", "u"}).ok()) << c.name;
+    ASSERT_TRUE(replace_file(path, pattern_service_text({"https://a/", "u"}), 0600, suffixes).ok()) << c.name;
     struct stat info {};
     ASSERT_EQ(::lstat(path.c_str(), &info), 0) << c.name;
     EXPECT_TRUE(S_ISREG(info.st_mode)) << c.name;

@@ -8,8 +8,10 @@ const intOr = orDefault(int, 0);
 const uintOr = orDefault(uint, 0);
 const boolOr = orDefault(bool, false);
 const jsonOr = orDefault(json, null);
-// A fresh empty list each time: a reader's default is never shared.
-const listOr = <T>(read: Reader<T>): Reader<T[]> => (v, where) => (v === undefined ? [] : list(read)(v, where));
+// An object default is made anew for each read: a reader's default is never
+// shared, so a caller that changes its result changes no later one.
+const freshOr = <T>(read: Reader<T>, make: () => T): Reader<T> => (v, where) => (v === undefined ? make() : read(v, where));
+const listOr = <T>(read: Reader<T>): Reader<T[]> => freshOr(list(read), () => []);
 
 export interface ConnectionStatus {
   connected: boolean;
@@ -70,7 +72,7 @@ const readOptionType = record<OptionType>('OptionType', {
 const readOptionDefinition = record<OptionDefinition>('OptionDefinition', {
   key: ['key', textOr],
   label: ['label', textOr],
-  optionType: ['option_type', orDefault(readOptionType, { type: '' })],
+  optionType: ['option_type', freshOr(readOptionType, () => ({ type: '' }))],
   default: ['default', jsonOr],
   hint: ['hint', optional(text)],
   required: ['required', boolOr],

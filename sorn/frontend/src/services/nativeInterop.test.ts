@@ -176,6 +176,20 @@ describe('models', () => {
     }
   });
 
+  // Every object of a read result, nested ones included.
+  const objectsOf = (value: unknown, into = new Set<object>()): Set<object> => {
+    if (typeof value === 'object' && value !== null) {
+      into.add(value);
+      for (const member of Object.values(value)) objectsOf(member, into);
+    }
+    return into;
+  };
+  // A caller that changes what it was handed must not change the next read.
+  it.each(models)('%s: two reads of missing keys share no default object', (_name, read) => {
+    const first = objectsOf(read({}, ''));
+    expect([...objectsOf(read({}, ''))].filter((object) => first.has(object))).toEqual([]);
+  });
+
   // Any JSON value is welcome under these keys.
   const anyKind = new Set(['data', 'default']);
   it.each(models)('%s: a present key of the wrong kind is refused, naming it', (_name, read, full) => {

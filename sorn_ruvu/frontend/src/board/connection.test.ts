@@ -86,10 +86,10 @@ describe('settings', () => {
     expect(store.wsPort).toBe(9100);
   });
 
-  it('a port change saves all six values, then marks and logs; a refused save marks nothing and puts the port back', async () => {
+  it('a port change saves all six values, then marks and logs; a refused save marks nothing and keeps the typed port', async () => {
     const { store, platform } = fakeStore({ save_settings: '{"status":"ok"}' });
     store.wsPort = 9100;
-    await onWsPortChanged(store, 9001);
+    await onWsPortChanged(store);
     expect(platform.calls).toEqual([{ command: 'save_settings', args: { settingsJson: DEFAULTS.replace('9001', '9100') } }]);
     expect(store.wsPortSaved).toBe(true);
     toggleSettingsPanel(store);
@@ -97,15 +97,15 @@ describe('settings', () => {
 
     platform.answers.set('save_settings', new Rejection('Parse error: invalid value'));
     store.wsPort = 9200;
-    await onWsPortChanged(store, 9100);
+    await onWsPortChanged(store);
     expect(messages(store)).toEqual(['[settings] WebSocket 포트 변경: 9100', '[settings] 설정 저장 실패: Parse error: invalid value']);
-    expect([store.wsPortSaved, store.wsPort]).toEqual([false, 9100]);
+    expect([store.wsPortSaved, store.wsPort]).toEqual([false, 9200]);
   });
 
   it.each([0, 70000])('port %i is not saved by the field, but a later switch saves it', async (port) => {
     const { store, platform } = fakeStore({ save_settings: '{"status":"ok"}' });
     store.wsPort = port;
-    await onWsPortChanged(store, 9001);
+    await onWsPortChanged(store);
     expect(platform.calls).toEqual([]);
     expect(store.wsPortSaved).toBe(false);
     await toggleDisplaySwitch(store, 'showTiePairRooms');

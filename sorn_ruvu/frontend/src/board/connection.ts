@@ -85,15 +85,14 @@ export async function saveSettings(store: BoardStore): Promise<boolean> {
 }
 
 // After the port field committed a new whole number into wsPort. A refused
-// save puts back the port the field held before: the native core keeps it.
-export async function onWsPortChanged(store: BoardStore, previous: number): Promise<void> {
+// save keeps the typed port: the native core points its address at the new
+// port before it writes the file, so the next connect uses that port.
+export async function onWsPortChanged(store: BoardStore): Promise<void> {
   if (store.wsPort < 1 || store.wsPort > 65535) return;
   const port = store.wsPort;
   if (await saveSettings(store)) {
     store.wsPortSaved = true;
     store.addLog(`[settings] WebSocket 포트 변경: ${port}`);
-  } else if (store.wsPort === port) {
-    store.wsPort = previous;
   }
   store.requestRender();
 }

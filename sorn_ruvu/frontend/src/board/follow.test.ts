@@ -50,18 +50,31 @@ describe('copying relayed bets', () => {
     expect(one.store.lastBets.get('table-1234-z')).toEqual([{ type: 'player', amount: 1000n }]);
   });
 
-  it('goes on copying the joined channel after the choice changed; a start frame names the channel it confirms', async () => {
+  const players = (platform: ReturnType<typeof follower>['platform']) => sent(platform).map((message) => JSON.parse(String(message)).data.player);
+
+  // The relay can pass on another client's "start" as well as its bets.
+  it('goes on copying the joined channel after the choice changed or a start frame named another', async () => {
     const { store, platform } = follower(1);
     Object.assign(store, { isFollowing: false, joinedChannel: '', masterList: ['ch', 'other'], followTarget: 'ch' });
     await joinChannel(store);
     store.followTarget = 'other';
     await onFollowMessage(store, bett({ ...base, player: 1000 }, 'ch'));
     await onFollowMessage(store, bett({ ...base, player: 2000 }, 'other'));
-    expect(sent(platform)).toHaveLength(1);
-    expect(sent(platform)[0]).toContain('"player":1000}');
-    await onFollowMessage(store, '{"htype":"start","role":"slave","target":"ch2"}');
-    await onFollowMessage(store, bett({ ...base, player: 3000 }, 'ch2'));
-    expect(sent(platform)[1]).toContain('"player":3000}');
+    await onFollowMessage(store, '{"htype":"start","role":"master","target":"other"}');
+    await onFollowMessage(store, bett({ ...base, player: 3000 }, 'other'));
+    await onFollowMessage(store, bett({ ...base, player: 4000 }, 'ch'));
+    expect(players(platform)).toEqual([1000, 4000]);
+    expect(store.joinedChannel).toBe('ch');
+  });
+
+  it('a start frame before joining anything sets following, and the own choice is the channel copied', async () => {
+    const { store, platform } = follower(1);
+    Object.assign(store, { isFollowing: false, joinedChannel: '', followTarget: 'ch' });
+    await onFollowMessage(store, '{"htype":"start","role":"master","target":"other"}');
+    expect([store.isFollowing, messages(store).at(-1)]).toEqual([true, '[follow] 채널 참여 확인']);
+    await onFollowMessage(store, bett({ ...base, player: 1000 }, 'other'));
+    await onFollowMessage(store, bett({ ...base, player: 2000 }, 'ch'));
+    expect(players(platform)).toEqual([2000]);
   });
 
   it('ignores frames for masters, non-followers and frames without data, silently', async () => {

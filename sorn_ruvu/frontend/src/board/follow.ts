@@ -4,7 +4,7 @@
 import { BET_TYPES } from './betting';
 import { writeCompact, type CompactObject } from './compactJson';
 import { messageOf } from './errors';
-import { isObject, JsonNumber, looseText, parseJson, textMember, type Json, type JsonObject } from './json';
+import { isObject, JsonNumber, parseJson, textMember, type Json, type JsonObject } from './json';
 import type { BoardStore } from './store';
 
 const tid8 = (tid: string) => [...tid].slice(0, 8).join('');
@@ -57,6 +57,7 @@ export async function openChannel(store: BoardStore): Promise<void> {
   if (store.followTarget === '') store.followTarget = store.userId;
   if (await sendFrame(store, { htype: 'start', role: 'master', target: store.followTarget })) {
     store.isFollowing = true;
+    store.joinedChannel = store.followTarget;
     store.followStatusMessage = `채널 열림: ${store.followTarget}`;
     store.addLog(`[follow] 채널 열림: ${store.followTarget}`);
   }
@@ -126,8 +127,11 @@ async function handleFollowBet(store: BoardStore, frame: JsonObject): Promise<vo
   let message: CompactObject;
   const amounts = new Map<string, bigint>();
   try {
-    // Only the channel this board joined may place bets through it.
-    if ((textMember(frame, 'target') ?? '') !== store.joinedChannel) throw new CopyRefused('the frame is not for the joined channel');
+    // Only the channel this board joined may place bets through it; a board
+    // that joined nothing itself (following on the relay's word) takes its own
+    // choice.
+    const joined = store.joinedChannel || store.followTarget;
+    if ((textMember(frame, 'target') ?? '') !== joined) throw new CopyRefused('the frame is not for the joined channel');
     for (const key of AMOUNT_KEYS) {
       const amount = amountOf(bet[key], key);
       if (amount !== undefined) amounts.set(key, amount * multiplier);
@@ -193,9 +197,10 @@ export async function dispatchFollowMessage(store: BoardStore, text: string): Pr
     case 'bett':
       await handleFollowBet(store, frame);
       break;
+    // The relay may pass on another client's "start": it confirms, and never
+    // moves the board to the channel it names.
     case 'start':
       store.isFollowing = true;
-      store.joinedChannel = looseText(frame, 'target') || store.followTarget;
       store.addLog('[follow] 채널 참여 확인');
       break;
     case 'follow_disconnected':

@@ -1,6 +1,6 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { onTauriMessage } from '../board/dispatch';
 import { fakeStore, messages, Rejection, settle } from '../board/testing';
 import { SettingsPanel } from './SettingsPanel';
@@ -11,6 +11,7 @@ beforeEach(() => {
   document.body.append(root);
 });
 afterEach(() => {
+  vi.restoreAllMocks();
   render(null, root);
   root.remove();
 });
@@ -90,7 +91,32 @@ describe('settings panel', () => {
     expect(field.value).toBe(draft);
   });
 
-  it('shows the port as it was when its save is refused', async () => {
+  // Switching windows blurs the field without a change event.
+  it('keeps the draft while the window is away; leaving the field within the page ends it', () => {
+    const { store } = mount();
+    const port = root.querySelector('input[type=number]') as HTMLInputElement;
+    const type = (text: string) => {
+      port.value = text;
+      act(() => void port.dispatchEvent(new Event('input')));
+    };
+    const blur = (windowFocused: boolean) => {
+      vi.spyOn(document, 'hasFocus').mockReturnValue(windowFocused);
+      act(() => void port.dispatchEvent(new Event('blur')));
+      store.requestRender();
+    };
+    type('91');
+    blur(false);
+    expect(port.value).toBe('91');
+    type('910');
+    store.requestRender();
+    expect(port.value).toBe('910');
+    blur(true);
+    expect(port.value).toBe('9001');
+  });
+
+  // The native core takes the new port before it writes the file: the next
+  // connect uses it, so the field and the hint show it too.
+  it('shows the typed port when its save is refused, without the saved badge', async () => {
     const { store, platform } = mount();
     platform.answers.set('save_settings', new Rejection('Permission denied'));
     const port = root.querySelector('input[type=number]') as HTMLInputElement;
@@ -100,7 +126,7 @@ describe('settings panel', () => {
       port.dispatchEvent(new Event('change'));
       await settle();
     });
-    expect([store.wsPort, port.value, root.querySelector('.settings-hint')!.textContent]).toEqual([9001, '9001', 'ws://localhost:9001 로 접속합니다']);
+    expect([store.wsPort, port.value, root.querySelector('.settings-hint')!.textContent]).toEqual([9100, '9100', 'ws://localhost:9100 로 접속합니다']);
     expect(root.textContent).not.toContain('저장됨');
     expect(messages(store)).toEqual(['[settings] 설정 저장 실패: Permission denied']);
   });

@@ -48,10 +48,9 @@ function PortSection({ store, rerender }: Props) {
                 (event.currentTarget as HTMLInputElement).value = String(store.wsPort);
                 return;
               }
-              const previous = store.wsPort;
               store.wsPort = Number(text);
               rerender();
-              void onWsPortChanged(store, previous);
+              void onWsPortChanged(store);
             }}
           />
           {store.wsPortSaved && (

@@ -3,7 +3,8 @@
 // value would get that value written back under the user's fingers. Here a
 // render writes the page value into the field only while the field holds no
 // draft: from the user's first input until the field commits (or loses the
-// focus) the text is the user's. Closing the panel drops the draft.
+// focus to another part of the page) the text is the user's. Closing the
+// panel drops the draft.
 import { useLayoutEffect, useRef } from 'preact/hooks';
 
 type Field = HTMLInputElement | HTMLSelectElement;
@@ -34,7 +35,11 @@ export function useDraftField<T extends Field>(value: string): DraftField<T> {
         drafting.current = true;
         drafted.current = ref.current;
       },
-      onBlur: settle,
+      // Switching to another window blurs the field too, with no change
+      // event; the user comes back to the same draft.
+      onBlur: () => {
+        if (document.hasFocus()) settle();
+      },
     },
     committed: settle,
   };

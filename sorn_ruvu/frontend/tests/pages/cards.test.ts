@@ -2,7 +2,7 @@
 // Chromium, with the double of the page interface.
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from 'vitest';
 import { installBridge, launchChromium, openSession, type Bridge, type Browser, type Page, type Rule, type Session } from '@sorn/page-tests';
-import { captureConsole, recording, startAnswers } from './board';
+import { captureConsole, logMessages, recording, startAnswers } from './board';
 
 let browser: Browser;
 const sessions: { session: Session; bridge: Bridge }[] = [];
@@ -217,5 +217,29 @@ describe('follow relay', () => {
     expect(follower.bridge.callsOf('ws_send')[0].args).toEqual({
       message: '{"ctype":"bet","data":{"tableId":"tbl1","gameId":"g1","gameNo":"7","balance":47000,"banker":3000}}',
     });
+  });
+
+  // The relay that passes on another channel's bets can pass on another
+  // client's "start" as well.
+  it("copies only the joined channel's bets after a start frame naming another", async () => {
+    const { page, bridge, frame } = await open({ follow_ws_connect: { value: '{"status":"connected"}' }, follow_ws_send: { value: null } });
+    const relayed = (message: unknown) => bridge.emit('tauri-on-follow-message', JSON.stringify(message));
+    const bett = (target: string, player: number) =>
+      relayed({ htype: 'bett', role: 'master', target, data: { ctype: 'bet', data: { tableId: 'tbl1', gameId: 'g1', gameNo: '7', balance: 1, player } } });
+    await frame({ stype: 'balance', balance: 50000 });
+    await page.locator('button[aria-label="settings"]').click();
+    await page.getByRole('button', { name: '따라가기 시작' }).click();
+    await relayed({ htype: 'rqm', mlist: ['boss', 'other'] });
+    await page.getByRole('button', { name: '채널접속' }).click();
+    await expect.poll(() => page.locator('.sticky-header .badge', { hasText: '수신중: boss' }).count()).toBe(1);
+    await relayed({ htype: 'start', role: 'master', target: 'other' });
+    await bett('other', 1000);
+    await bett('boss', 2000);
+    await bridge.waitForCall('ws_send');
+    expect(bridge.callsOf('ws_send').map((call) => call.args)).toEqual([
+      { message: '{"ctype":"bet","data":{"tableId":"tbl1","gameId":"g1","gameNo":"7","balance":48000,"player":2000}}' },
+    ]);
+    await expect.poll(() => logMessages(page)).toContain('[follow] 채널 참여 확인');
+    expect(await page.locator('.sticky-header .badge', { hasText: '수신중: boss' }).count()).toBe(1);
   });
 });

@@ -93,3 +93,41 @@ it('connects through the native core, and the real engine answers the picks', as
   await expect.poll(async () => (await logMessages(page)).at(-1), { timeout: 10000 }).toBe('[ws] 서버 연결 종료');
   expect(await page.locator('.sticky-header .badge.bg-secondary').textContent()).toBe('연결 끊김');
 });
+
+// The core points its game socket at a new port before it writes the file and
+// keeps it when the write fails: the page shows the port the next connect uses.
+it('shows the port the core connects to after a failed save', async () => {
+  const other = await startSignalServer([]);
+  try {
+    // The core read the file at start; a folder in its place now refuses the
+    // rename that writes it (a mode would not stop root).
+    const settingsFile = path.join(home, 'data', 'com.sorn-ruvu.app', 'settings.json');
+    rmSync(settingsFile);
+    mkdirSync(settingsFile);
+    const consoleLines = captureConsole(session.page);
+    bridge = await installBridge(session.page, {
+      driver,
+      answers: { get_pattern_service: { value: PATTERN_SERVICE }, fetch_patterns: { value: PATTERNS } },
+    });
+    const page = session.page;
+    await page.goto(session.url('/'));
+    await expect.poll(() => consoleLines.includes('page ready: is_sample_mode -> false')).toBe(true);
+    await page.locator('button[aria-label="settings"]').click();
+    const port = page.locator('input.settings-input[type=number]');
+    expect(await port.inputValue()).toBe(String(server.port));
+    await port.fill(String(other.port));
+    await port.press('Enter');
+    await expect.poll(async () => (await logMessages(page)).at(-1)).toMatch(/^\[settings\] 설정 저장 실패: /);
+    expect([await port.inputValue(), await page.locator('.settings-hint').first().textContent()]).toEqual([
+      String(other.port),
+      `ws://localhost:${other.port} 로 접속합니다`,
+    ]);
+    expect(await port.locator('xpath=..').locator('.badge').count()).toBe(0);
+    await page.locator('.pattern-panel-close').click();
+    await page.getByRole('button', { name: '접속' }).click();
+    await other.connected();
+    expect(server.connections).toBe(0);
+  } finally {
+    await other.close();
+  }
+});

@@ -6,6 +6,7 @@
 #include "common/core/utf8.hpp"
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 #include <fmt/format.h>
 
@@ -117,7 +118,8 @@ std::optional<FilterMatch> TypeBStrategy::match_ws_filter(std::string_view url) 
 
 ParseOutcome TypeBStrategy::parse_http(std::string_view filter, std::string_view url,
                                        const PayloadData& payload) const {
-  SORN_LOG_DEBUG(kLogTarget, "[Type-B] parse_http called - filter: {}, url: {}", filter, url);
+  SORN_LOG_DEBUG(kLogTarget, "[Type-B] parse_http called - filter: {}, url: {}", filter,
+                 sorn::log::redact_session_ids(url));
   if (filter != "all_http") {
     SORN_LOG_WARN(kLogTarget, "[Type-B] Unknown HTTP filter: {}", filter);
     return std::nullopt;
@@ -142,8 +144,8 @@ ParseOutcome TypeBStrategy::parse_http(std::string_view filter, std::string_view
 }
 
 ParseOutcome TypeBStrategy::parse_ws(std::string_view filter, std::string_view url, const PayloadData& payload) const {
-  SORN_LOG_DEBUG(kLogTarget, "[Type-B] parse_ws called - filter: {}, url: {}, data_type: {}", filter, url,
-                 payload.kind_name());
+  SORN_LOG_DEBUG(kLogTarget, "[Type-B] parse_ws called - filter: {}, url: {}, data_type: {}", filter,
+                 sorn::log::redact_session_ids(url), payload.kind_name());
   if (filter != "all_ws") {
     SORN_LOG_WARN(kLogTarget, "[Type-B] Unknown WS filter: {}", filter);
     return std::nullopt;
@@ -164,8 +166,8 @@ ParseOutcome TypeBStrategy::parse_ws(std::string_view filter, std::string_view u
     return StrategyParseResult::ws(kId, url, frame.content_length(), std::move(details));
   }
 
-  SORN_LOG_DEBUG(kLogTarget, "[Type-B] parse_ws called - url: {}, data_type: {}, preview: {}", url,
-                 frame.data_type(), sorn::first_characters(frame.text(), 50));
+  SORN_LOG_DEBUG(kLogTarget, "[Type-B] parse_ws called - url: {}, data_type: {}, preview: {}",
+                 sorn::log::redact_session_ids(url), frame.data_type(), sorn::first_characters(frame.text(), 50));
   const boost::json::value* json = frame.json();
   if (!kept_by_type_filter(ws_type_filter_, frame, json != nullptr)) return std::nullopt;
   details["json_info"] = json_info_of(json);

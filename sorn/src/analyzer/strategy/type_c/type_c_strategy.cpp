@@ -5,6 +5,7 @@
 
 #include "common/core/utf8.hpp"
 #include "common/log/log.hpp"
+#include "common/log/redact.hpp"
 
 #include <fmt/format.h>
 #include <re2/re2.h>
@@ -165,7 +166,8 @@ std::optional<FilterMatch> TypeCStrategy::match_ws_filter(std::string_view url) 
 
 ParseOutcome TypeCStrategy::parse_http(std::string_view filter, std::string_view url,
                                        const PayloadData& payload) const {
-  SORN_LOG_DEBUG(kLogTarget, "[Type-C] parse_http called - filter: {}, url: {}", filter, url);
+  SORN_LOG_DEBUG(kLogTarget, "[Type-C] parse_http called - filter: {}, url: {}", filter,
+                 sorn::log::redact_session_ids(url));
   if (filter != "custom_http") {
     SORN_LOG_WARN(kLogTarget, "[Type-C] Unknown HTTP filter: {}", filter);
     return std::nullopt;
@@ -185,15 +187,15 @@ ParseOutcome TypeCStrategy::parse_http(std::string_view filter, std::string_view
 }
 
 ParseOutcome TypeCStrategy::parse_ws(std::string_view filter, std::string_view url, const PayloadData& payload) const {
-  SORN_LOG_DEBUG(kLogTarget, "[Type-C] parse_ws called - filter: {}, url: {}, data_type: {}", filter, url,
-                 payload.kind_name());
+  SORN_LOG_DEBUG(kLogTarget, "[Type-C] parse_ws called - filter: {}, url: {}, data_type: {}", filter,
+                 sorn::log::redact_session_ids(url), payload.kind_name());
   if (filter != "custom_ws") {
     SORN_LOG_WARN(kLogTarget, "[Type-C] Unknown WS filter: {}", filter);
     return std::nullopt;
   }
   const FrameText frame(payload);
-  SORN_LOG_DEBUG(kLogTarget, "[Type-C] parse_ws called - url: {}, data_type: {}, preview: {}", url,
-                 frame.data_type(), sorn::first_characters(frame.text(), 50));
+  SORN_LOG_DEBUG(kLogTarget, "[Type-C] parse_ws called - url: {}, data_type: {}, preview: {}",
+                 sorn::log::redact_session_ids(url), frame.data_type(), sorn::first_characters(frame.text(), 50));
   const std::string* matched = first_matching_pattern(frame.text());
   if (!matched) return std::nullopt;
 
