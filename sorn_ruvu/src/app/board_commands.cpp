@@ -3,6 +3,7 @@
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
 #include "sorn_ruvu/src/app/board_log.hpp"
+#include "sorn_ruvu/src/app/work_reply.hpp"
 #include "sorn_ruvu/src/pattern_step/pattern_commands.hpp"
 
 #include <boost/asio/post.hpp>
@@ -18,16 +19,6 @@ using sorn::shell::text_reply;
 Reply result_reply(sorn::Result<std::string> result) {
   if (!result.ok()) return std::move(result).take_error();
   return text_reply(std::move(*result));
-}
-
-// Runs a call of `link` on its command thread, behind the calls made before
-// it; the call is queued before the task first suspends, so calls keep the
-// order in which the commands came.
-template <class Work>
-boost::asio::awaitable<Reply> queued_reply(net::SocketLink& link, Work work) {
-  auto executor = co_await boost::asio::this_coro::executor;
-  auto done = co_await link.commands().run(executor, std::move(work));
-  co_return result_reply(std::move(done));
 }
 
 // A connect lets the new connection's reader go only once the reply is on
@@ -50,12 +41,12 @@ void add_send_and_disconnect(sorn::shell::CommandRouter& router, const std::stri
     if (!message.ok()) co_return std::move(message).take_error();
     net::SocketLink& link = (*state).*socket;
     auto work = [&link, text = std::move(*message)] { return link.send(text); };
-    co_return co_await queued_reply(link, std::move(work));
+    co_return co_await work_reply(link.commands(), std::move(work));
   });
   router.add_task(prefix + "disconnect", [state, socket](Args) -> boost::asio::awaitable<Reply> {
     net::SocketLink& link = (*state).*socket;
-    auto work = [&link] { return sorn::Result<std::string>(link.disconnect()); };
-    co_return co_await queued_reply(link, std::move(work));
+    auto work = [&link] { return link.disconnect(); };
+    co_return co_await work_reply(link.commands(), std::move(work));
   });
 }
 

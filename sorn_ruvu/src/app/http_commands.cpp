@@ -1,5 +1,5 @@
 #include "sorn_ruvu/src/app/board_commands.hpp"
-#include "sorn_ruvu/src/app/transfer_reply.hpp"
+#include "sorn_ruvu/src/app/work_reply.hpp"
 #include "sorn_ruvu/src/net/http_client.hpp"
 
 namespace sorn_ruvu_lib::app {
@@ -14,7 +14,7 @@ void register_http_commands(sorn::shell::CommandRouter& router, const std::share
     auto headers = args.text("headers");
     if (!headers.ok()) co_return std::move(headers).take_error();
     auto work = [target = std::move(*url), map = net::build_header_map(*headers)] { return net::http_get(target, map); };
-    co_return co_await transfer_reply(state->transfers, std::move(work));
+    co_return co_await work_reply(state->transfers, std::move(work));
   });
 
   router.add_task("http_post", [state](Args args) -> boost::asio::awaitable<Reply> {
@@ -27,7 +27,7 @@ void register_http_commands(sorn::shell::CommandRouter& router, const std::share
     auto work = [target = std::move(*url), map = net::build_header_map(*headers), content = std::move(*body)] {
       return net::http_post(target, map, content);
     };
-    co_return co_await transfer_reply(state->transfers, std::move(work));
+    co_return co_await work_reply(state->transfers, std::move(work));
   });
 }
 

@@ -7,7 +7,7 @@
 #include "common/json/writer.hpp"
 #include "sorn_ruvu/src/app/board_commands.hpp"
 #include "sorn_ruvu/src/app/pattern_service.hpp"
-#include "sorn_ruvu/src/app/transfer_reply.hpp"
+#include "sorn_ruvu/src/app/work_reply.hpp"
 #include "sorn_ruvu/src/net/http_client.hpp"
 
 #include <boost/json/object.hpp>
@@ -108,7 +108,7 @@ void register_pattern_service_commands(sorn::shell::CommandRouter& router, std::
                  target = std::move(*url), name = std::move(*user), secret = std::move(pass)] {
       return fetch_with_stored_password(*passwords, environment_password, target, name, secret);
     };
-    co_return co_await transfer_reply(state->transfers, std::move(work));
+    co_return co_await work_reply(state->transfers, std::move(work));
   });
 }
 
