@@ -1,5 +1,6 @@
 #include "sorn_ruvu/src/net/socket_link.hpp"
 
+#include "common/core/exception_text.hpp"
 #include "common/json/writer.hpp"
 #include "common/log/log.hpp"
 #include "common/shell/event_sink.hpp"
@@ -120,7 +121,16 @@ SocketLink::Opened SocketLink::open(const std::string& url) {
     running_->value = true;
     connection = ++running_->opened;
   }
-  reader_ = std::thread(read_loop, std::cref(texts_), running_, slot_, window_, connection);
+  try {
+    reader_ = start_reader([&texts = texts_, running = running_, slot = slot_, window = window_, connection] {
+      read_loop(texts, running, slot, window, connection);
+    });
+  } catch (...) {
+    // Nothing would ever read this connection: drop it and leave the link
+    // closed, so the next connect tries again.
+    disconnect();
+    return {refuse_connect(sorn::exception_text(std::current_exception())), {}};
+  }
   auto start_reading = [running = running_, connection] {
     {
       std::lock_guard lock(running->mutex);

@@ -69,7 +69,8 @@ class SocketLink {
   SocketLink& operator=(const SocketLink&) = delete;
 
   // Connects: `reply` is {"status":"connected"} / {"status":"already_connected"},
-  // or the connect error around connect_websocket's text. The new
+  // or the connect error around connect_websocket's text, or around why the
+  // reader could not start (the new connection is then closed). The new
   // connection's reader reads nothing until `start_reading` is called (empty
   // when no connection was opened); the handle stays valid after the link is
   // gone.
@@ -99,6 +100,10 @@ class SocketLink {
   std::chrono::milliseconds connect_limit{std::chrono::seconds(10)};
   std::chrono::milliseconds send_limit{std::chrono::seconds(5)};
   std::chrono::milliseconds read_timeout{100};
+  // Starts a connection's reader thread; tests replace it to make the start fail.
+  std::function<std::thread(std::function<void()>)> start_reader = [](std::function<void()> body) {
+    return std::thread(std::move(body));
+  };
 
  private:
   struct Running {

@@ -192,6 +192,28 @@ TEST_F(BoardCommands, ReadFailureSendsAnErrorNoticeAndQuickReconnectKeepsOneRead
             (std::vector<std::string>{"frame 0", "frame 1", "frame 2", "frame 3", "frame 4"}));
 }
 
+TEST_F(BoardCommands, AReaderThatCannotStartLeavesTheSocketClosed) {
+  LoopbackWsServer server;
+  board.text("ws_set_url", arg("url", server.url()));
+  auto& link = board.state->game;
+  link.start_reader = [start = link.start_reader, starts = 0](std::function<void()> body) mutable {
+    // As std::thread fails under a thread limit; only the first start.
+    if (starts++ == 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return start(std::move(body));
+  };
+  EXPECT_EQ(board.text("ws_connect"),
+            "ERR:WS connect error: " + std::make_error_code(std::errc::resource_unavailable_try_again).message());
+  EXPECT_FALSE(link.running());
+  EXPECT_TRUE(server.wait_client_close());
+  EXPECT_EQ(board.text("ws_send", arg("message", "x")), "ERR:WebSocket not connected");
+
+  ASSERT_EQ(board.text("ws_connect"), R"({"status":"connected"})");
+  ASSERT_TRUE(server.wait_sessions(2));
+  server.send_text("after the failed start");
+  ASSERT_TRUE(board.events->wait_for("tauri-on-message", std::chrono::seconds(5)));
+  EXPECT_EQ(event_texts(board, "tauri-on-message"), std::vector<std::string>{"after the failed start"});
+}
+
 // What the page sees, in the order it sees it: replies and events.
 class PageView : public sorn::shell::EventSink, public std::enable_shared_from_this<PageView> {
  public:

@@ -87,8 +87,13 @@ export async function saveSettings(store: BoardStore): Promise<boolean> {
 // After the port field committed a new whole number into wsPort. A refused
 // save keeps the typed port: the native core points its address at the new
 // port before it writes the file, so the next connect uses that port.
+// "저장됨" stands only beside a port that went through its own save.
 export async function onWsPortChanged(store: BoardStore): Promise<void> {
-  if (store.wsPort < 1 || store.wsPort > 65535) return;
+  store.wsPortSaved = false;
+  if (store.wsPort < 1 || store.wsPort > 65535) {
+    store.requestRender();
+    return;
+  }
   const port = store.wsPort;
   if (await saveSettings(store)) {
     store.wsPortSaved = true;

@@ -33,6 +33,14 @@ function mount() {
 
 const saves = (platform: ReturnType<typeof mount>['platform']) =>
   platform.calls.filter((call) => call.command === 'save_settings').map((call) => call.args.settingsJson);
+// Types a port and commits it, as leaving the field does.
+const enter = async (text: string) =>
+  act(async () => {
+    const port = root.querySelector('input[type=number]') as HTMLInputElement;
+    port.value = text;
+    port.dispatchEvent(new Event('change'));
+    await settle();
+  });
 const label = (text: string) => [...root.querySelectorAll('label')].find((el) => el.textContent === text) as HTMLLabelElement;
 
 describe('settings panel', () => {
@@ -51,13 +59,6 @@ describe('settings panel', () => {
 
   it('commits the port on change: out of range and non-whole entries save nothing', async () => {
     const { store, platform } = mount();
-    const port = root.querySelector('input[type=number]') as HTMLInputElement;
-    const enter = async (text: string) =>
-      act(async () => {
-        port.value = text;
-        port.dispatchEvent(new Event('change'));
-        await settle();
-      });
     await enter('');
     await enter('12.5');
     expect(store.wsPort).toBe(9001);
@@ -129,6 +130,21 @@ describe('settings panel', () => {
     expect([store.wsPort, port.value, root.querySelector('.settings-hint')!.textContent]).toEqual([9100, '9100', 'ws://localhost:9100 로 접속합니다']);
     expect(root.textContent).not.toContain('저장됨');
     expect(messages(store)).toEqual(['[settings] 설정 저장 실패: Permission denied']);
+  });
+
+  it('takes "저장됨" away when a later port in the same open panel is refused or out of range', async () => {
+    const { store, platform } = mount();
+    const port = root.querySelector('input[type=number]') as HTMLInputElement;
+    const badge = () => root.querySelector('.badge.bg-success') !== null;
+    await enter('9100');
+    expect(badge()).toBe(true);
+    await enter('70000');
+    expect([store.wsPort, badge()]).toEqual([70000, false]);
+    await enter('9150');
+    expect(badge()).toBe(true);
+    platform.answers.set('save_settings', new Rejection('Permission denied'));
+    await enter('9200');
+    expect([store.wsPort, port.value, badge()]).toEqual([9200, '9200', false]);
   });
 
   it('lists tables by title, dims hidden ones and shows the shoe length', () => {
